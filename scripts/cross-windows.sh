@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds every non-Qt target for Windows with MinGW-w64 (static runtime), so
+# the *_win32.cpp files of the platform layer compile on every change.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=build/windows
+cmake -S . -B "$BUILD" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DDANVORE_BUILD_UI=OFF -DDANVORE_BUILD_BENCH=OFF -DDANVORE_BUILD_FUZZ=OFF \
+  -DDANVORE_BUILD_TESTS=ON >/dev/null
+cmake --build "$BUILD" -j "$(nproc)"
+echo "cross-windows: built $(find "$BUILD" -maxdepth 3 -name '*.exe' | wc -l) Windows executables in $BUILD"
