@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the asan preset and runs the whole test suite under AddressSanitizer
+# + UBSan, then builds the tsan preset and runs the threaded tests (logger,
+# worker, manual lock, window log) under ThreadSanitizer. Non-zero on any
+# report or failing test.
+# Usage: sanitize.sh [asan] [tsan]   (default: both)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+JOBS="${JOBS:-$(nproc)}"
+# -O1 keeps the instrumented suite fast enough for CI; GCC's
+# maybe-uninitialized warning misfires on instrumented std::variant code.
+SAN_FLAGS=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g")
+WARN="-Wno-maybe-uninitialized"
+ASAN_CXX="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined $WARN"
+TSAN_CXX="-fsanitize=thread -fno-omit-frame-pointer $WARN"
+# The threaded tests: the logger, the worker and its lock, the window log
+# buffer behind the desktop log pane, the headless run,
+# the evidence load tests.
+TSAN_FILTER="${TSAN_FILTER:-LoggerTest|LogTapTest|AddLogTest|MainFormLogTest|WorkerTest|LockTest|Bridge|RunTest|Evidence}"
+
+run_asan() {
+  cmake --preset asan "${SAN_FLAGS[@]}" -DCMAKE_CXX_FLAGS="$ASAN_CXX" >/dev/null
+  cmake --build --preset asan -j "$JOBS"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
+    ctest --test-dir build/asan --output-on-failure -j "$JOBS" --timeout 600
+}
+
+run_tsan() {
+  cmake --preset tsan "${SAN_FLAGS[@]}" -DCMAKE_CXX_FLAGS="$TSAN_CXX" >/dev/null
+  cmake --build --preset tsan -j "$JOBS"
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}" \
+    ctest --test-dir build/tsan --output-on-failure -j "$JOBS" --timeout 600 -R "$TSAN_FILTER"
+}
+
+steps=("$@")
+[[ ${#steps[@]} -eq 0 ]] && steps=(asan tsan)
+for step in "${steps[@]}"; do
+  case "$step" in
+    asan) run_asan ;;
+    tsan) run_tsan ;;
+    *) echo "unknown step: $step (asan, tsan)" >&2; exit 2 ;;
+  esac
+done
