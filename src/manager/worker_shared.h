@@ -1,0 +1,52 @@
+// Constants and small helpers that the worker's source files share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/bytes.h"
+#include "packing/command_data.h"
+
+namespace danvore {
+
+class TManager;
+
+namespace worker {
+
+inline constexpr const char* kEcrId = "123456";
+inline constexpr const char* kReadEcrId = "1";
+inline constexpr const char* kError = "Error";
+inline constexpr const char* kOK = "OK";
+
+inline constexpr std::int32_t kStatusPendingReports = 0x01;
+inline constexpr std::int32_t kStatusPendingReceipt = 0x02;
+inline constexpr std::int32_t kStatusWantsConnect = 0x04;
+inline constexpr std::int32_t kStatusError = 0x08;
+inline constexpr std::int32_t kStatusReceiptOpen = 0x10;
+inline constexpr std::int32_t kStatusReceiptClosing = 0x20;
+
+// Gives the link lock back on every way out of a manual operation.
+class TManualLock {
+ public:
+  TManualLock(TManager& Owner, bool Held) : FOwner(Owner), FHeld(Held) {}
+  ~TManualLock();
+  TManualLock(const TManualLock&) = delete;
+  TManualLock& operator=(const TManualLock&) = delete;
+
+ private:
+  TManager& FOwner;
+  bool FHeld;
+};
+
+// Lines of these kinds can end a receipt; files without one keep no progress.
+bool EndsReceipt(TCommandKind Kind);
+
+// The file name part of a path.
+std::string FileNameOf(const std::string& Path);
+
+// The number in a dtBIN field of the buffer; 0 when it does not decode.
+std::int64_t DecodeBin(const TBytes& Buf, int Pos, int Len);
+
+}  // namespace worker
+}  // namespace danvore
