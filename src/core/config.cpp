@@ -106,6 +106,9 @@ void TIniConfig::ReadConfig() {
   LastClerkID = ReadInteger(ini, kSystem, "LastClerkID", 1);
   LastClerkPassWord = ReadInteger(ini, kSystem, "LastClerkPassWord", 0);
   DecimalType = ReadInteger(ini, kSystem, "DecimalType", 0);
+  ZPrintNow = ReadBool(ini, "ZPrintNow", true);
+  ZTransfer = ReadString(ini, "ZTransfer", kZTransferConfirm);
+  QuestionTimeOut = ReadInteger(ini, kSystem, "QuestionTimeOut", 60);
   // Held in memory only; the next WriteConfig stores it.
   if (AnswerPath.empty()) AnswerPath = DefaultAnswerPath();
 }

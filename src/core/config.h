@@ -8,6 +8,11 @@
 
 namespace danvore {
 
+// Values of ZTransfer.
+inline constexpr const char* kZTransferConfirm = "s";
+inline constexpr const char* kZTransferCancel = "c";
+inline constexpr const char* kZTransferRegister = "register";
+
 class TIniConfig {
  public:
   // Binds to the file; reads nothing. Every setting starts as 0, empty or false.
@@ -46,6 +51,14 @@ class TIniConfig {
   std::int32_t LastClerkPassWord = 0;
   std::int32_t DecimalType = 0;
   bool AllVoidBeforeProcessFile = false;
+  // How the questions of a Z report are answered when nobody answers them:
+  // "Print Now?" (true: Yes), the end-of-day transfer ("s" confirm, "c"
+  // cancel, "register": left to the operator at the register), and how long
+  // the desktop waits for its operator before that answer is taken (s).
+  // Read only: the bridge never writes them.
+  bool ZPrintNow = true;
+  std::string ZTransfer;
+  std::int32_t QuestionTimeOut = 0;
   // Never stored: false once the application is shutting down, which makes
   // every transport read and write fail at once.
   std::atomic<bool> AppRunning{false};

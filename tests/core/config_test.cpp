@@ -65,6 +65,7 @@ TEST_F(ConfigTest, MissingFileReadsAsDefaults) {
       {"OutEncodingName", config->OutEncodingName, "Default"},
       {"SourceDataPath", config->SourceDataPath, ""},
       {"AnswerPath", config->AnswerPath, dir_ / "Answer"},
+      {"ZTransfer", config->ZTransfer, "s"},
   };
   for (const auto& c : texts)
     EXPECT_EQ(c.Value, c.Expected) << c.Name;
@@ -80,6 +81,8 @@ TEST_F(ConfigTest, MissingFileReadsAsDefaults) {
       {"LastClerkID", config->LastClerkID, 1},
       {"LastClerkPassWord", config->LastClerkPassWord, 0},
       {"DecimalType", config->DecimalType, 0},
+      {"ZPrintNow", config->ZPrintNow, 1},
+      {"QuestionTimeOut", config->QuestionTimeOut, 60},
   };
   for (const auto& c : numbers)
     EXPECT_EQ(c.Value, c.Expected) << c.Name;
@@ -92,6 +95,8 @@ TEST_F(ConfigTest, NumbersAndBooleansFollowTheReadingRules) {
   const TIntField clerk = [](const TIniConfig& c) { return c.LastClerkID; };
   const TIntField boot = [](const TIniConfig& c) { return c.BootWithWindow; };
   const TIntField allVoid = [](const TIniConfig& c) { return c.AllVoidBeforeProcessFile; };
+  const TIntField printNow = [](const TIniConfig& c) { return c.ZPrintNow; };
+  const TIntField timeOut = [](const TIniConfig& c) { return c.QuestionTimeOut; };
   const struct {
     const char* Key;
     std::string Value;
@@ -120,6 +125,9 @@ TEST_F(ConfigTest, NumbersAndBooleansFollowTheReadingRules) {
       {"BootWithWindow", "0", boot, 0},
       {"AllVoidBeforeProcessFile", "abc", allVoid, 1},
       {"AllVoidBeforeProcessFile", "0", allVoid, 0},
+      {"ZPrintNow", "0", printNow, 0},
+      {"ZPrintNow", "no", printNow, 1},
+      {"QuestionTimeOut", "15", timeOut, 15},
   };
   for (const auto& c : cases) {
     WriteFile("[System]\r\n" + std::string(c.Key) + "=" + c.Value + "\r\n");
