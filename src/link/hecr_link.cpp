@@ -131,6 +131,7 @@ TResult THecrLink::DoSendBuffer(const TEcrCommand& Cmd, TBytes& wBuf, std::uint3
     }
   } endOfExchange{*this};
 
+  FFrameSent = false;
   FProtocal.EcrID = EcrID;
   FProtocal.bCommand = Cmd.Command;
   FProtocal.hCmd.Assign(Cmd);
@@ -158,6 +159,7 @@ TResult THecrLink::DoSendBuffer(const TEcrCommand& Cmd, TBytes& wBuf, std::uint3
     try {
       if (!FActive) Open();
       WriteLog(sendLine, llInfor);
+      FFrameSent = true;
       FTransport->WriteFrame(args);
       if (WaitTimeOut == 0) return result;
       if (AwaitReply(wBuf, WaitTimeOut, result)) return result;

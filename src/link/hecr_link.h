@@ -72,6 +72,8 @@ class THecrLink {
   bool Connect(std::int32_t CmdID, const std::string& EcrID);
 
   bool Active() const { return FActive; }
+  // Whether the frame of the last exchange left for the register.
+  bool LastFrameSent() const { return FFrameSent; }
   const TEcrCommands& Commands() const { return FCommands; }
   const TProtocol& Protocol() const { return FProtocal; }
   void SetTransportFactory(TTransportFactory factory);
@@ -100,6 +102,7 @@ class THecrLink {
   bool FSocketLayer = false;
   bool FConnected = false;
   bool FActive = false;
+  bool FFrameSent = false;
   std::atomic<bool> FTerminated{false};
   TEcrCommands FCommands;
   TProtocol FProtocal;

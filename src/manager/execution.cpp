@@ -61,32 +61,69 @@ TResult RunSimple(TManager& Owner, TCommandKind Kind, const TOperationTexts& Tex
 
 void TManager::ExecuteLines(const std::vector<std::string>& Lines, TResult& Result,
                             std::size_t First) {
+  TResumePlan plan;
+  plan.First = First;
+  ExecuteLines(Lines, Result, plan);
+}
+
+void TManager::ExecuteLines(const std::vector<std::string>& Lines, TResult& Result,
+                            const TResumePlan& Plan) {
   std::string tag;
   try {
-    for (std::size_t i = First; i < Lines.size(); ++i) {
+    for (std::size_t i = Plan.First; i < Lines.size(); ++i) {
       const std::string& line = Lines[i];
       if (IsBlankLine(line)) continue;
-      tag = Format("Line%d(%s)", static_cast<int>(i + 1), line);
+      const int number = static_cast<int>(i + 1);
+      tag = Format("Line%d(%s)", number, line);
+      if (Plan.Skip.count(number) != 0) {
+        AddLog(llWarning, Format("%s was done before the failure and is not sent again", tag),
+               true);
+        continue;
+      }
       WriteLog(Format("ExecLine:%s...", tag), llInfor);
       ParseLine(line);
-      const int number = static_cast<int>(i + 1);
-      // Only a line that can end a receipt can become a boundary or be taken
-      // for one on a retry; the records of other lines change nothing.
-      const bool recorded = FProgress != nullptr && EndsReceipt(FCommandData.Kind);
-      if (recorded) FProgress->InFlight(number);
+      const TCommandKind kind = FCommandData.Kind;
+      RecordLineStart(number, kind);
       // Until a status word comes back, the receipt counts as open.
       FLastStatus = kStatusReceiptOpen;
       ExecuteCommand(FCommandData, Result);
+      RecordLineEnd(number, kind, Result);
       if (Result.Code != rcSuccess) {
         Result.Msg = Format("<%s>%s", tag, Result.Msg);
         return;
       }
-      if (recorded) RecordLineDone(number);
     }
   } catch (const std::exception& e) {
     Result.Code = rcError;
     Result.Msg = Format("<%s>%s", tag, e.what());
   }
+}
+
+bool TManager::ValidateLines(const std::vector<std::string>& Lines, TResult& Result) {
+  // A packer of its own: the running sale number stays as it is.
+  TPacker packer;
+  packer.DecimalType = FPacker->DecimalType;
+  TCommandData data;
+  std::vector<std::string> pieces;
+  for (std::size_t i = 0; i < Lines.size(); ++i) {
+    const std::string& line = Lines[i];
+    if (IsBlankLine(line)) continue;
+    const std::string tag = Format("Line%d(%s)", static_cast<int>(i + 1), line);
+    ParseCommandLine(line, FLineDelimiter, data, pieces);
+    try {
+      if (data.Kind == ckUnSupport)
+        SetResult(rcInvalidCommand, SysErrorMessage(ERROR_BAD_COMMAND_CODE), 0, Result);
+      else
+        packer.PackData(data);
+    } catch (const std::exception& e) {
+      SetResult(rcInvalidCommand, e.what(), 0, Result);
+    }
+    if (Result.Code == rcInvalidCommand) {
+      Result.Msg = Format("<%s>%s", tag, Result.Msg);
+      return false;
+    }
+  }
+  return true;
 }
 
 void TManager::ParseLine(const std::string& Line) {
@@ -103,8 +140,6 @@ void TManager::ExecuteCommand(TCommandData& Data, TResult& Result) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       const TPackedData& item = items[i];
       const auto packNum = static_cast<std::uint32_t>(i);
-      std::int32_t status = 0;
-      int reconnect = 0;
       switch (Data.Kind) {
         case ckClerk:
           LoginItem(item, Result);
@@ -113,7 +148,7 @@ void TManager::ExecuteCommand(TCommandData& Data, TResult& Result) {
         case ckCloseReceipt:
         case ckAllVoid:
           Result = SendItemRepeating(item, packNum);
-          if (Result.Code == rcSuccess) CheckEcrStatus(status, reconnect, Result);
+          if (Result.Code == rcSuccess) CheckAfterReceiptEnd(Result);
           break;
         case ckZReport:
           Result = PrintReport(umZDailyReport, false);
@@ -156,6 +191,20 @@ TResult TManager::SendItemRepeating(const TPackedData& Item, std::uint32_t PackN
   return result;
 }
 
+void TManager::CheckAfterReceiptEnd(TResult& Result) {
+  std::int32_t status = 0;
+  int reconnect = 0;
+  CheckEcrStatus(status, reconnect, Result);
+  if (!FStatusCondition) return;
+  // The receipt is done; the condition stops the next file at its status
+  // check, before anything of it is sent.
+  AddLog(llWarning,
+         Format("Status condition after the line (%s): %s", Format("StatusCode:%d", status),
+                Result.Msg),
+         true);
+  SetResult(rcSuccess, std::string(), 0, Result);
+}
+
 void TManager::LoginItem(const TPackedData& Item, TResult& Result) {
   const auto clerk = static_cast<std::int32_t>(DecodeBin(Item.Data, 0, 2));
   const auto password = static_cast<std::int32_t>(DecodeBin(Item.Data, 2, 4));
@@ -185,6 +234,7 @@ void TManager::ReadEcrStatus(std::int32_t& Status, TResult& Result) {
 
 void TManager::CheckEcrStatus(std::int32_t& Status, int& Reconnect, TResult& Result) {
   Reconnect = 0;
+  FStatusCondition = false;
   ReadEcrStatus(Status, Result);
   if (Result.Code != rcSuccess) return;
   WriteLog(Format("StatusCode:%d", Status), llDebug);
@@ -206,6 +256,7 @@ void TManager::CheckEcrStatus(std::int32_t& Status, int& Reconnect, TResult& Res
   if ((Status & kStatusError) != 0) {
     Result.Code = rcEVastel;
     Result.ExParams = 0;
+    FStatusCondition = true;
   }
 }
 
@@ -251,6 +302,20 @@ TResult TManager::CloseReceipt() {
   return RunSimple(*this, ckCloseReceipt, kCloseReceiptTexts, true);
 }
 
+void TManager::StoreLastClerk(TIniConfig& Config) {
+  // The last clerk is only a convenience: a Config.Ini that cannot be
+  // written must not fail the login the register has accepted.
+  try {
+    Config.WriteConfig();
+    if (FConfigWriteFailed) AddLog(llInfor, "Config.Ini is written again", true);
+    FConfigWriteFailed = false;
+  } catch (const std::exception& e) {
+    if (!FConfigWriteFailed)
+      AddLog(llError, Format("%s; the last clerk is kept in memory only", e.what()), true);
+    FConfigWriteFailed = true;
+  }
+}
+
 TResult TManager::Login(std::int32_t AClerkID, std::int32_t APassWord, bool bManual) {
   TResult result;
   if (bManual && !Lock()) {
@@ -265,7 +330,7 @@ TResult TManager::Login(std::int32_t AClerkID, std::int32_t APassWord, bool bMan
     const auto hold = config.Hold();
     config.LastClerkID = AClerkID;
     config.LastClerkPassWord = APassWord;
-    config.WriteConfig();
+    StoreLastClerk(config);
     if (password == 0) password = config.GetPassWord(AClerkID);
   }
   const TPackedData item =

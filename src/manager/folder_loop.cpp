@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/config.h"
+#include "core/errors.h"
 #include "core/format.h"
 #include "core/logger.h"
 #include "manager/command_file.h"
@@ -47,6 +48,28 @@ bool VoidBeforeFile() {
   const TIniConfig& config = GetConfig();
   const auto hold = config.Hold();
   return config.AllVoidBeforeProcessFile;
+}
+
+// The answer of a line whose code is not in the table.
+bool UnknownCode(const TResult& Result) {
+  if (Result.Code != rcInvalidCommand) return false;
+  const std::string text = SysErrorMessage(ERROR_BAD_COMMAND_CODE);
+  return Result.Msg.size() >= text.size() &&
+         Result.Msg.compare(Result.Msg.size() - text.size(), text.size(), text) == 0;
+}
+
+// An answer never replaces another: a stem taken by an earlier answer, of
+// any kind, gets "_2", "_3", ... after its time.
+std::string FreeStem(const std::string& Stem) {
+  const auto taken = [](const std::string& Candidate) {
+    return platform::FileExists(Candidate + ".Ans") || platform::FileExists(Candidate + ".ERR1") ||
+           platform::FileExists(Candidate + ".ERR2");
+  };
+  if (!taken(Stem)) return Stem;
+  for (int n = 2;; ++n) {
+    const std::string candidate = Stem + "_" + std::to_string(n);
+    if (!taken(candidate)) return candidate;
+  }
 }
 
 }  // namespace
@@ -136,8 +159,12 @@ bool TManager::HandleFile(const std::string& AnswerFolder, const std::string& Fi
       NoteNewFileUnderOldName(FilePath);
       FRanFiles.erase(ran);
     }
-    if (!FLink->Active()) FLink->Open();
+    const std::string key = LoadCommandFile(FilePath, Lines);
     TResult result;
+    // A file that can never succeed is answered before anything is sent.
+    if (!ValidateLines(Lines, result))
+      return Finish(AnswerFolder, stem, FilePath, Lines, key, result);
+    if (!FLink->Active()) FLink->Open();
     std::int32_t status = 0;
     int reconnect = 0;
     CheckEcrStatus(status, reconnect, result);
@@ -145,31 +172,23 @@ bool TManager::HandleFile(const std::string& AnswerFolder, const std::string& Fi
       AddLog(llError, Format("Handle File[%s] Error1:%s", name, result.Msg), true);
       return false;
     }
-    const std::string key = LoadCommandFile(FilePath, Lines);
     // Settled before the void: once a void has run, a register without an
     // open receipt no longer tells whether the payment in flight closed it.
-    const std::size_t first = ResumePoint(name, key, Lines, status);
-    if (VoidBeforeFile() && (status & kStatusReceiptOpen) != 0 &&
-        (status & kStatusReceiptClosing) == 0) {
-      const TResult voided = AllVoid(false);
-      if (voided.Code != rcSuccess && voided.Code != rcEVastel) return false;
-    }
+    const TResumePlan plan = ResumePoint(name, key, Lines, status);
+    if (plan.UnknownLine != 0)
+      return AnswerUnknown(AnswerFolder, stem, FilePath, Lines, key, plan, status);
+    if (!PrepareReceipt(plan, status)) return false;
     AddLog(llInfor, Format("Handle File[%s]...", name), true);
-    ExecuteLines(Lines, result, first);
+    ExecuteLines(Lines, result, plan);
     switch (result.Code) {
       case rcSuccess:
       case rcInvalidCommand:
       case rcEVastel:
-        // Kept until the file is gone: whatever fails from here on, its
-        // lines do not run again.
-        FRanFiles[FilePath].Key = key;
-        FRanFiles[FilePath].Result = result;
-        return WriteOutcome(AnswerFolder, stem, FilePath, Lines, result);
+        return Finish(AnswerFolder, stem, FilePath, Lines, key, result);
       case rcEConnect:
       case rcError:
-        AddLog(llError, Format("Handle File[%s] Error2:%s", name, result.Msg), true);
-        return false;
       case rcTimeOut:
+        AddLog(llError, Format("Handle File[%s] Error2:%s", name, result.Msg), true);
         return false;
     }
     return false;
@@ -180,17 +199,54 @@ bool TManager::HandleFile(const std::string& AnswerFolder, const std::string& Fi
   }
 }
 
+bool TManager::Finish(const std::string& AnswerFolder, const std::string& Stem,
+                      const std::string& FilePath, const std::vector<std::string>& Lines,
+                      const std::string& Key, const TResult& Result) {
+  // Kept until the file is gone: whatever fails from here on, its lines do
+  // not run again.
+  FRanFiles[FilePath].Key = Key;
+  FRanFiles[FilePath].Result = Result;
+  return WriteOutcome(AnswerFolder, Stem, FilePath, Lines, Result);
+}
+
+bool TManager::PrepareReceipt(const TResumePlan& Plan, std::int32_t Status) {
+  FReceiptOfFile = Plan.InsideReceipt && Plan.FileAddedToReceipt;
+  FForeignReceiptOpen = Plan.InsideReceipt && Plan.ReceiptShared;
+  if (Plan.InsideReceipt) return true;
+  const bool open = (Status & kStatusReceiptOpen) != 0;
+  if (!open) return true;
+  if ((Status & kStatusReceiptClosing) == 0 && (VoidBeforeFile() || Plan.VoidOwnReceipt)) {
+    const TResult voided = AllVoid(false);
+    if (voided.Code != rcSuccess && voided.Code != rcEVastel) return false;
+    if (voided.Code == rcSuccess) return true;
+  }
+  // The file's lines will add to a receipt that someone else began.
+  FForeignReceiptOpen = true;
+  return true;
+}
+
+bool TManager::AnswerUnknown(const std::string& AnswerFolder, const std::string& Stem,
+                             const std::string& FilePath, const std::vector<std::string>& Lines,
+                             const std::string& Key, const TResumePlan& Plan, std::int32_t Status) {
+  if (Plan.VoidOwnReceipt && (Status & kStatusReceiptClosing) == 0) {
+    const TResult voided = AllVoid(false);
+    if (voided.Code != rcSuccess && voided.Code != rcEVastel) return false;
+  }
+  return Finish(AnswerFolder, Stem, FilePath, Lines, Key,
+                TResult{rcEVastel, Plan.UnknownMessage, 0});
+}
+
 bool TManager::WriteOutcome(const std::string& AnswerFolder, const std::string& Stem,
                             const std::string& FilePath, const std::vector<std::string>& Lines,
                             const TResult& Result) {
   // By value: the record it comes from goes with the file.
   const TResult result = Result;
   const bool answered = result.Code == rcSuccess;
-  const std::string output = Stem + (answered                          ? ".Ans"
-                                     : result.Code == rcInvalidCommand ? ".ERR1"
-                                                                       : ".ERR2");
   // The folder of the day may have been removed since the thread made it.
   platform::ForceDirectories(AnswerFolder);
+  const std::string output = FreeStem(Stem) + (answered                          ? ".Ans"
+                                               : result.Code == rcInvalidCommand ? ".ERR1"
+                                                                                 : ".ERR2");
   if (answered)
     WriteTextFile(output, AnswerText(Lines));
   else
@@ -202,8 +258,7 @@ bool TManager::WriteOutcome(const std::string& AnswerFolder, const std::string& 
   if (answered) {
     AddLog(llInfor, Format("Handle File[%s(Ans:%s)] %s", name, output, kOK), true);
   } else {
-    const std::string shown =
-        result.Code == rcInvalidCommand ? std::string("UnSupport Command!") : result.Msg;
+    const std::string shown = UnknownCode(result) ? std::string("UnSupport Command!") : result.Msg;
     AddLog(llError, Format("Handle File[%s(Ans:%s)] Error:%s", name, output, shown), true);
   }
   return answered;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "encoding/text_encoding.h"
 #include "link/hecr_link.h"
 #include "manager/progress_journal.h"
+#include "manager/worker_shared.h"
 #include "packing/command_data.h"
 #include "packing/packer.h"
 #include "platform/event.h"
@@ -24,6 +26,7 @@
 namespace danvore {
 
 class IOperatorPrompt;
+class TIniConfig;
 
 class TManager {
  public:
@@ -92,6 +95,11 @@ class TManager {
   // First: index of the first line to run; the lines before it were done by
   // an earlier attempt at the same file.
   void ExecuteLines(const std::vector<std::string>& Lines, TResult& Result, std::size_t First = 0);
+  // Parses and packs every line without sending anything; the first line
+  // that cannot be packed (an unknown code, a field that is missing, not a
+  // number or too large) fails Result with its tag, as ExecuteLines would.
+  // True when every line packs.
+  bool ValidateLines(const std::vector<std::string>& Lines, TResult& Result);
   void ParseLine(const std::string& Line);
   const TCommandData& CommandData() const { return FCommandData; }
   void ExecuteCommand(TCommandData& Data, TResult& Result);
@@ -100,6 +108,18 @@ class TManager {
   void DrainPendingData(int Kind, TResult& Result);
   void ReadUntilEmpty(std::int32_t CommandID, TResult& Result);
   void SendReportCommand(const std::string& Key, TResult& Result);
+
+  // How a command file goes on after an earlier attempt stopped in it.
+  struct TResumePlan {
+    std::size_t First = 0;            // index of the first line to run
+    bool VoidOwnReceipt = false;      // the open receipt is the file's own: void it
+    bool InsideReceipt = false;       // go on inside the receipt open now, without a void
+    bool FileAddedToReceipt = false;  // ... to which the file's lines were added
+    bool ReceiptShared = false;       // ... which was begun before the file
+    std::set<int> Skip;               // lines done before, sent at most once
+    int UnknownLine = 0;              // >0: the file ends with an error about this line
+    std::string UnknownMessage;
+  };
 
   // --- Waits of the thread in milliseconds, and the age below which a
   // command file counts as still being written. Tests shorten them.
@@ -123,17 +143,38 @@ class TManager {
   bool WriteOutcome(const std::string& AnswerFolder, const std::string& Stem,
                     const std::string& FilePath, const std::vector<std::string>& Lines,
                     const TResult& Result);
+  // Notes the file's outcome as final, then writes it (WriteOutcome).
+  bool Finish(const std::string& AnswerFolder, const std::string& Stem, const std::string& FilePath,
+              const std::vector<std::string>& Lines, const std::string& Key, const TResult& Result);
   void RemoveCommandFile(const std::string& FilePath);
   void RetryDeletions();
   std::string ReadCommandBytes(const std::string& FilePath);
   // --- Progress of files that end receipts, so that a retry does not print
   // a closed receipt again.
   TProgressJournal& Progress();
-  // Opens the file's progress and returns the index of the first line to
-  // run: 0, or the line after the last one that closed a receipt.
-  std::size_t ResumePoint(const std::string& Name, const std::string& Key,
+  // Opens the file's progress and decides from it and the register's status
+  // word (as first read, before any void) where the file goes on.
+  TResumePlan ResumePoint(const std::string& Name, const std::string& Key,
                           const std::vector<std::string>& Lines, std::int32_t Status);
-  void RecordLineDone(int Line);
+  // Settles the line in flight of an earlier attempt; false when nobody can
+  // tell what it did (Plan then says why).
+  bool SettleInFlight(const std::string& Name, const std::vector<std::string>& Lines,
+                      const TFileProgress& Recorded, std::int32_t Status, TResumePlan& Plan);
+  // The class of a line of this kind at this point of the file.
+  worker::TLineClass ClassHere(TCommandKind Kind) const;
+  void RecordLineStart(int Line, TCommandKind Kind);
+  void RecordLineEnd(int Line, TCommandKind Kind, const TResult& Result);
+  void ExecuteLines(const std::vector<std::string>& Lines, TResult& Result,
+                    const TResumePlan& Plan);
+  // Voids before the file what has to go (a receipt left open, when so
+  // configured, or the file's own) and notes whose receipt the lines will
+  // add to; false when the void failed for a passing reason.
+  bool PrepareReceipt(const TResumePlan& Plan, std::int32_t Status);
+  // Answers a file that cannot go on: an error file with the lines and
+  // Message, after the file's own open receipt is voided.
+  bool AnswerUnknown(const std::string& AnswerFolder, const std::string& Stem,
+                     const std::string& FilePath, const std::vector<std::string>& Lines,
+                     const std::string& Key, const TResumePlan& Plan, std::int32_t Status);
   // The file has its outcome; its progress goes once the file is gone.
   void FinishProgress(const std::string& FilePath);
   // A file whose lines ran in this run and whose outcome is final. It is
@@ -148,7 +189,11 @@ class TManager {
   TResult SendItem(const TPackedData& Item, std::uint32_t PackNum);
   TResult SendItemRepeating(const TPackedData& Item, std::uint32_t PackNum);
   void LoginItem(const TPackedData& Item, TResult& Result);
-  TResult PrintZReport();
+  // The status check after a payment, close or void line: a condition it
+  // finds does not fail the line.
+  void CheckAfterReceiptEnd(TResult& Result);
+  void StoreLastClerk(TIniConfig& Config);
+  TResult PrintZReport(bool bManual);
   bool AskTransferConfirm();
 
   platform::TEvent FhTerminate;
@@ -170,6 +215,15 @@ class TManager {
   std::unique_ptr<TProgressJournal> FProgress;
   // The last status word read from the register.
   std::int32_t FLastStatus = 0;
+  // The file in hand: the line being run, whether it has begun a receipt
+  // since its last closed one, and whether a receipt begun before it is open.
+  int FCurrentLine = 0;
+  bool FReceiptOfFile = false;
+  bool FForeignReceiptOpen = false;
+  // Config.Ini could not be stored after a login; said once until it can.
+  bool FConfigWriteFailed = false;
+  // The last status check ended on the register's error condition (0x08).
+  bool FStatusCondition = false;
   std::atomic<bool> FTerminated{false};
   std::thread FThread;
 };

@@ -1,5 +1,6 @@
 #include "manager/progress_journal.h"
 
+#include <climits>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -95,26 +96,45 @@ std::string HeaderName(const std::vector<std::string>& Payloads) {
   return pos == std::string::npos ? std::string() : header.substr(pos);
 }
 
+// Settles the line in flight when a record gives it an outcome.
+void Settle(TFileProgress& Progress, int Line) {
+  if (Progress.InFlight == Line) Progress.InFlight = 0;
+  if (Progress.ZReportSent == Line) Progress.ZReportSent = 0;
+}
+
 TFileProgress Replay(const std::vector<std::string>& Payloads) {
   TFileProgress progress;
   for (std::size_t i = 1; i < Payloads.size(); ++i) {
     const std::string& record = Payloads[i];
     if (record.size() < 3 || record[1] != ' ') break;
-    const int line = std::atoi(record.c_str() + 2);
-    if (line <= 0) break;
+    char* end = nullptr;
+    const long line = std::strtol(record.c_str() + 2, &end, 10);
+    if (line <= 0 || line > INT_MAX) break;
+    const int n = static_cast<int>(line);
     switch (record[0]) {
       case 'F':
-        progress.InFlight = line;
+        progress.InFlight = n;
         break;
       case 'D':
-        if (progress.InFlight == line) progress.InFlight = 0;
+        Settle(progress, n);
+        progress.DoneLines.insert(n);
         break;
       case 'B':
-        if (progress.InFlight == line) progress.InFlight = 0;
-        progress.Boundary = line;
+        Settle(progress, n);
+        progress.Boundary = n;
+        progress.ReceiptBegun = 0;
+        progress.ReceiptShared = false;
+        progress.DoneLines.clear();
         break;
       case 'R':
-        if (progress.InFlight == line) progress.InFlight = 0;
+        Settle(progress, n);
+        break;
+      case 'O':
+        progress.ReceiptBegun = n;
+        progress.ReceiptShared = std::string(end) == " 1";
+        break;
+      case 'Z':
+        progress.ZReportSent = n;
         break;
       default:
         return progress;
@@ -163,10 +183,10 @@ TFileProgress TProgressJournal::Open(const std::string& Name, const std::string&
   return same ? Replay(entry.Payloads) : TFileProgress{};
 }
 
-void TProgressJournal::Append(char Kind, int Line) {
+void TProgressJournal::Append(char Kind, int Line, const std::string& Extra) {
   if (!Active()) return;
   if (!platform::DurableAppend(FEntryPath,
-                               Sealed(std::string(1, Kind) + " " + std::to_string(Line))))
+                               Sealed(std::string(1, Kind) + " " + std::to_string(Line) + Extra)))
     ThrowWriteError(FEntryPath);
 }
 
@@ -184,6 +204,14 @@ void TProgressJournal::Boundary(int Line) {
 
 void TProgressJournal::Rerun(int Line) {
   Append('R', Line);
+}
+
+void TProgressJournal::ReceiptBegun(int Line, bool Shared) {
+  Append('O', Line, Shared ? " 1" : " 0");
+}
+
+void TProgressJournal::ZReportSent(int Line) {
+  Append('Z', Line);
 }
 
 bool TProgressJournal::Finish(const std::string& Name) {

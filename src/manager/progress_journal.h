@@ -13,13 +13,16 @@
 // bits, hex) of what precedes it: a header with the file's size, hash and
 // name, then one record per step: "F n" line n is about to be sent, "D n"
 // line n succeeded, "B n" line n succeeded and left no receipt open, "R n"
-// line n, in flight when an earlier attempt stopped, closed no receipt: the
-// lines after the last boundary run again.
+// line n, in flight when an earlier attempt stopped, did nothing: it may be
+// sent again; "O n s" line n is the first of a receipt the file builds (s 1:
+// that receipt was begun before the file, by someone else); "Z n" the Z
+// report of line n is about to be asked for.
 // A line that is cut short or fails its check ends the entry there: a crash
 // in the middle of an append loses that record only.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace danvore {
@@ -30,6 +33,14 @@ struct TFileProgress {
   // A line that was being sent when the work stopped, with no outcome
   // recorded; 0: none.
   int InFlight = 0;
+  // After the boundary: the first line of the receipt the file was building
+  // (0: none), and whether that receipt was begun before the file.
+  int ReceiptBegun = 0;
+  bool ReceiptShared = false;
+  // A Z report asked for and not known to be done; 0: none.
+  int ZReportSent = 0;
+  // The lines recorded done after the boundary.
+  std::set<int> DoneLines;
 };
 
 // Size and FNV-1a hash of the bytes, as the entries hold them.
@@ -55,6 +66,8 @@ class TProgressJournal {
   void Done(int Line);
   void Boundary(int Line);
   void Rerun(int Line);
+  void ReceiptBegun(int Line, bool Shared);
+  void ZReportSent(int Line);
 
   // Leaves the entry on the disk for a later retry.
   void Close() { FEntryPath.clear(); }
@@ -73,7 +86,7 @@ class TProgressJournal {
   std::string EntryPath(const std::string& Name) const;
 
  private:
-  void Append(char Kind, int Line);
+  void Append(char Kind, int Line, const std::string& Extra = std::string());
 
   std::string FFolder;
   std::string FEntryPath;

@@ -1,6 +1,4 @@
 // X and Z reports, with the questions of the end-of-day transfer.
-#include <stdexcept>
-
 #include "core/format.h"
 #include "core/logger.h"
 #include "encoding/codec.h"
@@ -16,6 +14,7 @@ using namespace worker;
 namespace {
 
 constexpr const char* kPrintReport = "Print Report";
+constexpr const char* kUserCancel = "User Cancel";
 constexpr std::int32_t kCmdPrintReport = 30009;
 constexpr int kEndDailyWaiting = 1;
 constexpr int kMaxTransferAttempts = 10;
@@ -31,7 +30,7 @@ TResult TManager::PrintReport(TUploadReportMode Mode, bool bManual) {
   }
   TManualLock release(*this, bManual);
   AddLog(llInfor, Format("%s...", kPrintReport), true);
-  if (Mode == umZDailyReport) return PrintZReport();
+  if (Mode == umZDailyReport) return PrintZReport(bManual);
   if (Mode != umXDailyReport) return result;
   SendReportCommand("101", result);
   if (result.Code != rcSuccess) {
@@ -43,14 +42,19 @@ TResult TManager::PrintReport(TUploadReportMode Mode, bool bManual) {
   return result;
 }
 
-TResult TManager::PrintZReport() {
+// A refused question ends the report for good: asking again on every pass
+// would hold up the folder, and after the closing printed, asking for it
+// again would print a second Z report.
+TResult TManager::PrintZReport(bool bManual) {
   const std::string failed = Format("%s %s", kPrintReport, kError);
   TResult result;
   TEcrProperties props;
   GetEcrProperties(*FLink, props, result);
   if (result.Code != rcSuccess) return result;
-  if (props.Status == 0 && !(FPrompt != nullptr && FPrompt->AskPrintNow()))
-    throw std::runtime_error("User Cancel");
+  if (props.Status == 0 && !(FPrompt != nullptr && FPrompt->AskPrintNow())) {
+    AddLog(llError, Format("%s,%s", failed, kUserCancel), true);
+    return TResult{rcEVastel, kUserCancel, 0};
+  }
   std::int32_t status = 0;
   std::int32_t attempts = 0;
   bool done = false;
@@ -62,9 +66,11 @@ TResult TManager::PrintZReport() {
   const bool waiting = !done && status == kEndDailyWaiting && attempts <= kMaxTransferAttempts;
   if (waiting && !AskTransferConfirm()) {
     AddLog(llError, failed, true);
-    SetResult(rcError, failed, 0, result);
+    SetResult(rcEVastel, failed, 0, result);
     return result;
   }
+  // Asked for at most once per command file, whatever happens next.
+  if (!bManual && FProgress && FProgress->Active()) FProgress->ZReportSent(FCurrentLine);
   SendReportCommand("501", result);
   if (result.Code != rcSuccess) {
     AddLog(llError, Format("%s,%s", failed, result.Msg), true);
@@ -74,7 +80,7 @@ TResult TManager::PrintZReport() {
     WaitTerminate(ReportPauseMs);
   } else if (!AskTransferConfirm()) {
     AddLog(llError, failed, true);
-    SetResult(rcError, failed, 0, result);
+    SetResult(rcEVastel, failed, 0, result);
     return result;
   }
   AddLog(llInfor, Format("%s %s", kPrintReport, kOK), true);

@@ -10,6 +10,34 @@ TManualLock::~TManualLock() {
   if (FHeld) FOwner.UnLock();
 }
 
+TLineClass ClassOf(TCommandKind Kind) {
+  switch (Kind) {
+    case ckSalePLU:
+    case ckRefundPLU:
+    case ckDiscount:
+    case ckDiscountP:
+    case ckSubDiscount:
+    case ckSubDiscountP:
+    case ckInvoice:
+      return lcReceipt;
+    case ckPayment:
+    case ckCloseReceipt:
+    case ckAllVoid:
+      return lcEndsReceipt;
+    case ckZReport:
+    case ckXReport:
+    case ckOpenDrawer:
+    case ckFreeText:
+    case ckTable:
+    case ckTableTransfer:
+    case ckCloseTable:
+    case ckCloseTempTable:
+      return lcOnce;
+    default:
+      return lcPlain;
+  }
+}
+
 bool EndsReceipt(TCommandKind Kind) {
   return Kind == ckPayment || Kind == ckCloseReceipt || Kind == ckAllVoid;
 }

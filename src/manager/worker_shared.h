@@ -39,7 +39,24 @@ class TManualLock {
   bool FHeld;
 };
 
-// Lines of these kinds can end a receipt; files without one keep no progress.
+// What a retry may do with a line the register may have executed.
+enum TLineClass : std::uint8_t {
+  // Repeating it changes nothing (login, tail texts, connect): it runs again.
+  lcPlain,
+  // It builds the open receipt: a retry voids that receipt and builds it
+  // again from the last closed one.
+  lcReceipt,
+  // It can end the receipt (payment, close, void): the register's status
+  // tells a retry whether it did.
+  lcEndsReceipt,
+  // It prints or acts on its own (reports, drawer, free text, tables): it is
+  // sent at most once; when its answer was lost nobody can tell whether the
+  // register did it.
+  lcOnce,
+};
+TLineClass ClassOf(TCommandKind Kind);
+
+// Lines of these kinds can end a receipt.
 bool EndsReceipt(TCommandKind Kind);
 
 // The file name part of a path.

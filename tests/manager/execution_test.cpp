@@ -170,17 +170,24 @@ TEST_F(ExecutionTest, ClerkWithoutPasswordUsesTheStoredOneAndIsRemembered) {
   EXPECT_EQ(GetConfig().LastClerkPassWord, 334);
 }
 
-TEST_F(ExecutionTest, LoginThatCannotStoreTheSettingsFailsTheLine) {
+// The register accepted the login; the last clerk is only remembered, so a
+// Config.Ini that cannot be written must not make the file run for ever.
+TEST_F(ExecutionTest, LoginThatCannotStoreTheSettingsSucceedsAndSaysSoOnce) {
   MakeManager();
+  test::TLogCapture log;
   // The program folder lies below a file: Config.Ini cannot be written.
   platform::WriteFileAtomic(Home() + "file", "");
   SetProgramDir(Home() + "file/deeper");
   FreeConfig();
   GetConfig().AppRunning = true;
-  const TResult result = Run({"11/1/0"});
-  EXPECT_EQ(result.Code, rcError);
-  EXPECT_EQ(result.Msg.rfind("<Line1(11/1/0)>Unable to write to ", 0), 0u) << result.Msg;
-  EXPECT_TRUE(Sim().Requests().empty());
+  for (int i = 0; i < 3; ++i) {
+    const TResult result = Run({"11/1/0"});
+    EXPECT_EQ(result.Code, rcSuccess) << result.Msg;
+  }
+  EXPECT_EQ(Sim().LastClerk(), 1);
+  EXPECT_EQ(GetConfig().LastClerkID, 1);
+  EXPECT_EQ(log.CountPart("Unable to write to "), 1) << "said once, not at every login";
+  EXPECT_TRUE(log.HasPart("the last clerk is kept in memory only"));
 }
 
 TEST_F(ExecutionTest, LinesRunInOrderAndStopAtTheFirstFailure) {

@@ -94,8 +94,8 @@ TEST_F(ReportTest, ZReportAsksForTheTransferWhenTheRegisterWaits) {
       {"waiting", "transfer 1 3 0", {}, rcSuccess, 2, true, true},
       {"tenth attempt", "transfer 1 10 0", {}, rcSuccess, 2, true, true},
       {"eleventh attempt", "transfer 1 11 0", {}, rcSuccess, 1, true, false},
-      {"cancelled before", "transfer 1 0 0", {false}, rcError, 1, false, true},
-      {"cancelled after", "transfer 0 0 0", {false}, rcError, 1, true, false},
+      {"cancelled before", "transfer 1 0 0", {false}, rcEVastel, 1, false, true},
+      {"cancelled after", "transfer 0 0 0", {false}, rcEVastel, 1, true, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -136,15 +136,13 @@ TEST_F(ReportTest, ZReportAsksPrintNowWhenTheRegisterStatusIsZero) {
     TManager& manager = Reporter();
     Control("props-status 0");
     Control("transfer 0 0 1 1");
+    const TResult result = manager.PrintReport(umZDailyReport, true);
     if (yes) {
-      EXPECT_EQ(manager.PrintReport(umZDailyReport, true).Code, rcSuccess);
+      EXPECT_EQ(result.Code, rcSuccess);
     } else {
-      try {
-        manager.PrintReport(umZDailyReport, true);
-        ADD_FAILURE() << "no User Cancel";
-      } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "User Cancel");
-      }
+      // A final answer: a command file is answered with it, not taken again.
+      EXPECT_EQ(result.Code, rcEVastel);
+      EXPECT_EQ(result.Msg, "User Cancel");
     }
     EXPECT_EQ(prompt.PrintNowCalls.load(), 1);
     EXPECT_EQ(Sim().State().ZCount(), yes ? 1 : 0);
@@ -278,18 +276,45 @@ TEST_F(ReportTest, ZReportFailuresStopWithTheFailingResult) {
   }
 }
 
-TEST_F(ReportTest, ZReportLineCancelledByTheOperatorKeepsTheFile) {
-  TManager& manager = Reporter();
-  prompt.PrintNow = false;
-  Control("props-status 0");
-  const std::string path = Drop("z.txt", "ZZ\r\n");
-  const std::string folder = AnswerRoot() + "z" + platform::PathSeparator();
-  platform::ForceDirectories(folder);
-  std::vector<std::string> lines;
-  EXPECT_FALSE(manager.HandleFile(folder, path, lines));
-  EXPECT_TRUE(platform::FileExists(path));
-  EXPECT_TRUE(log.Has(llError, "Handle File[z.txt] Error2:<Line1(ZZ)>User Cancel"));
-  EXPECT_TRUE(test::FilesUnder(folder).empty());
+// A question the operator (or the policy) refused is a final answer: the
+// file is answered .ERR2 and not taken again on every pass.
+TEST_F(ReportTest, ZReportLineRefusedByTheOperatorIsAnsweredOnce) {
+  struct TCase {
+    const char* Name;
+    bool PrintNow;
+    std::vector<bool> Transfers;
+    const char* Transfer;  // the simulator's transfer state
+    std::string Message;
+    int ZReports;  // printed by the register
+  };
+  const TCase cases[] = {
+      {"Print Now? No", false, {}, "transfer 0 0 1 1", "<Line1(ZZ)>User Cancel", 0},
+      {"transfer cancelled before", true, {false}, "transfer 1 0 0",
+       "<Line1(ZZ)>Print Report Error", 0},
+      {"transfer cancelled after", true, {false}, "transfer 0 0 0",
+       "<Line1(ZZ)>Print Report Error", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartSimulator(Port());
+    TManager& manager = Reporter();
+    prompt.PrintNow = c.PrintNow;
+    prompt.Transfers = c.Transfers;
+    prompt.TransferCalls = 0;
+    Control("props-status 0");
+    Control(c.Transfer);
+    const std::string path = Drop("z.txt", "ZZ\r\n");
+    const std::string folder = AnswerRoot() + c.Name + platform::PathSeparator();
+    platform::ForceDirectories(folder);
+    std::vector<std::string> lines;
+    EXPECT_FALSE(manager.HandleFile(folder, path, lines));
+    EXPECT_FALSE(platform::FileExists(path));
+    const std::vector<std::string> errors = test::FilesEndingWith(folder, ".ERR2");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(test::ReadText(errors[0]), "ZZ\r\n\r\n" + c.Message);
+    EXPECT_EQ(Sim().State().ZCount(), c.ZReports);
+    EXPECT_LE(ReportKeys().size(), 1u) << "501 at most once";
+  }
 }
 
 TEST_F(ReportTest, ZReportLineFromAFileIsAnswered) {
@@ -342,7 +367,7 @@ TEST_F(ReportTest, ZReportHeadlessGivesUpAfterFiveMinutes) {
   Control("props-status 1");
   Control("transfer 1 0 0");
   const TResult result = manager.PrintReport(umZDailyReport, true);
-  EXPECT_EQ(result.Code, rcError);
+  EXPECT_EQ(result.Code, rcEVastel);
   EXPECT_EQ(result.Msg, "Print Report Error");
   EXPECT_EQ(Sim().State().ZCount(), 0) << "no closing without the transfer";
 }

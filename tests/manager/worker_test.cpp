@@ -134,8 +134,9 @@ TEST_F(WorkerTest, OutcomeOfAFileByItsResult) {
        [](WorkerTest& t) { t.Control("refuse 10011 22"); }, ".ERR2",
        "11/1/0\r\n" + sale + "CMI/x\r\n\r\n<Line3(CMI/x)>" + RegisterError1253(22),
        "Handle File[refused.txt(Ans:%s)] Error:<Line3(CMI/x)>" + RegisterError(22), false},
-      {"packing error", sale + "CR\r\n", nullptr, nullptr, "",
-       "Handle File[packing error.txt] Error2:<Line2(CR)>" +
+      {"packing error", sale + "CR\r\n", nullptr, ".ERR1",
+       sale + "CR\r\n\r\n<Line2(CR)>" + SysErrorMessage(ERROR_INVALID_PARAMETER_CODE),
+       "Handle File[packing error.txt(Ans:%s)] Error:<Line2(CR)>" +
            SysErrorMessage(ERROR_INVALID_PARAMETER_CODE),
        false},
   };
@@ -166,18 +167,18 @@ TEST_F(WorkerTest, OutcomeOfAFileByItsResult) {
 TEST_F(WorkerTest, RegisterTextWithLineBreaksBecomesOneLineOfTheErrorFile) {
   Worker();
   int statusReads = 0;
-  // The payment's status check finds the error condition; the check before
+  // The login's status check finds the error condition; the check before
   // the file did not.
   test::InstallHook(Manager(), [&](std::uint16_t code) {
     if (code == 0xE000 && ++statusReads == 2) Control("status 0x08 \"first\r\nsecond\"");
   });
-  const std::string content = "SL/Item/1/1/1,00\r\nCR/1/1,00\r\n";
+  const std::string content = "11/1/0\r\nSL/Item/1/1/1,00\r\n";
   const std::string path = Drop("multi.txt", content);
   EXPECT_FALSE(Handle(path));
   const std::vector<std::string> errors = FilesEndingWith(AnswerRoot(), ".ERR2");
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(ReadText(errors[0]), content + "\r\n<Line2(CR/1/1,00)>first\tsecond");
-  EXPECT_TRUE(log.Has(llError, Format("Handle File[multi.txt(Ans:%s)] Error:<Line2(CR/1/1,00)>"
+  EXPECT_EQ(ReadText(errors[0]), content + "\r\n<Line1(11/1/0)>first\tsecond");
+  EXPECT_TRUE(log.Has(llError, Format("Handle File[multi.txt(Ans:%s)] Error:<Line1(11/1/0)>"
                                       "first\tsecond",
                                       errors[0])));
   EXPECT_FALSE(platform::FileExists(path));
@@ -198,7 +199,7 @@ TEST_F(WorkerTest, PassingFailuresKeepTheFileUntilTheRegisterAnswers) {
          t.Control("drop 2");  // the sale line is lost
        },
        nullptr,
-       {}},
+       {"Handle File[timeout.txt] Error2:<Line1(SL/Item/1/1/1,00)>"}},
       {"connection lost",
        [](WorkerTest& t) {
          test::InstallHook(t.Manager(), [&t](std::uint16_t code) {
@@ -230,9 +231,6 @@ TEST_F(WorkerTest, PassingFailuresKeepTheFileUntilTheRegisterAnswers) {
     EXPECT_TRUE(platform::FileExists(path));
     for (const std::string& report : c.Reports)
       EXPECT_TRUE(log.HasPart(Format(report.c_str(), path))) << report;
-    if (c.Reports.empty()) {
-      EXPECT_FALSE(log.HasPart(Format("Handle File[%s] Error", names[i])));
-    }
     if (c.Repair) c.Repair(*this);
     Worker();
     EXPECT_TRUE(Handle(path)) << "answered once the register is back";

@@ -51,6 +51,12 @@ class TLogCapture {
     return n;
   }
   bool Has(const std::string& text) const { return Count(text) > 0; }
+  int CountPart(const std::string& part) const {
+    int n = 0;
+    for (const TLogLine& line : Lines())
+      n += line.Text.find(part) != std::string::npos ? 1 : 0;
+    return n;
+  }
   bool Has(TLogLevel level, const std::string& text) const {
     for (const TLogLine& line : Lines())
       if (line.Level == level && line.Text == text) return true;
