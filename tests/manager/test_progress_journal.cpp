@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ class ProgressJournalTest : public testing::Test {
 };
 
 struct TStep {
-  char Kind;  // 'F' in flight, 'D' done, 'B' boundary, 'R' settled to run again
+  // 'F' in flight, 'D' done, 'B' boundary, 'R' settled to run again, 'O' a
+  // receipt begun by the file, 'S' one begun before it, 'Z' Z report asked
+  char Kind;
   int Line;
 };
 
@@ -38,6 +41,13 @@ void Record(TProgressJournal& journal, const TStep& step) {
       break;
     case 'R':
       journal.Rerun(step.Line);
+      break;
+    case 'O':
+    case 'S':
+      journal.ReceiptBegun(step.Line, step.Kind == 'S');
+      break;
+    case 'Z':
+      journal.ZReportSent(step.Line);
       break;
     default:
       journal.Boundary(step.Line);
@@ -84,6 +94,52 @@ TEST_F(ProgressJournalTest, ReopenGivesTheLastBoundaryAndTheLineInFlight) {
     const TFileProgress progress = reopened.Open(name, ContentKey(kContent));
     EXPECT_EQ(progress.Boundary, c.Boundary);
     EXPECT_EQ(progress.InFlight, c.InFlight);
+  }
+}
+
+// What a retry needs beyond the boundary: the receipt the file was building
+// and whose it was, the Z report asked for, the lines done since.
+TEST_F(ProgressJournalTest, ReopenGivesTheReceiptInProgressTheZReportAndTheLinesDone) {
+  struct TCase {
+    const char* Name;
+    std::vector<TStep> Steps;
+    int ReceiptBegun;
+    bool Shared;
+    int ZReport;
+    std::set<int> Done;
+  };
+  const TCase cases[] = {
+      {"nothing recorded", {}, 0, false, 0, {}},
+      {"receipt begun", {{'O', 1}}, 1, false, 0, {}},
+      {"receipt begun before the file", {{'S', 1}}, 1, true, 0, {}},
+      {"receipt closed", {{'O', 1}, {'F', 3}, {'B', 3}}, 0, false, 0, {}},
+      {"second receipt begun", {{'O', 1}, {'F', 3}, {'B', 3}, {'O', 4}}, 4, false, 0, {}},
+      {"drawer done, receipt begun", {{'F', 1}, {'D', 1}, {'O', 2}}, 2, false, 0, {1}},
+      {"done lines end at a boundary",
+       {{'F', 1}, {'D', 1}, {'O', 2}, {'F', 3}, {'B', 3}},
+       0,
+       false,
+       0,
+       {}},
+      {"Z report asked", {{'F', 1}, {'Z', 1}}, 0, false, 1, {}},
+      {"Z report done", {{'F', 1}, {'Z', 1}, {'D', 1}}, 0, false, 0, {1}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = std::string(c.Name) + ".txt";
+    {
+      TProgressJournal journal(Folder());
+      journal.Open(name, ContentKey(kContent));
+      for (const TStep& step : c.Steps)
+        Record(journal, step);
+      journal.Close();
+    }
+    TProgressJournal reopened(Folder());
+    const TFileProgress progress = reopened.Open(name, ContentKey(kContent));
+    EXPECT_EQ(progress.ReceiptBegun, c.ReceiptBegun);
+    EXPECT_EQ(progress.ReceiptShared, c.Shared);
+    EXPECT_EQ(progress.ZReportSent, c.ZReport);
+    EXPECT_EQ(progress.DoneLines, c.Done);
   }
 }
 
