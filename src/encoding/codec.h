@@ -51,7 +51,8 @@ class TccEncode {
 
   // Convenience for the common calls: decode `len` bytes at `pos` as Greek text.
   std::string GreekText(const TBytes& Buf, int pos, int len) const;
-  // Text (UTF-8) to the register's Greek character set, one byte per UTF-16 unit.
+  // Text (UTF-8) to the register's Greek character set, one byte per
+  // character; a character the register cannot show is sent as '?'.
   TBytes GreekBytes(const std::string& text) const;
 
  protected:
