@@ -135,8 +135,7 @@ TEST_F(WorkerTest, OutcomeOfAFileByItsResult) {
        "11/1/0\r\n" + sale + "CMI/x\r\n\r\n<Line3(CMI/x)>" + RegisterError1253(22),
        "Handle File[refused.txt(Ans:%s)] Error:<Line3(CMI/x)>" + RegisterError(22), false},
       {"packing error", sale + "CR\r\n", nullptr, nullptr, "",
-       "Handle File[packing error.txt] Error2:<Line2(CR)>" +
-           SysErrorMessage(ERROR_INVALID_PARAMETER_CODE),
+       "Handle File[packing error.txt] Error2:<Line2(CR)>Field 1 (payment mode) is required",
        false},
   };
   for (const TCase& c : cases) {
