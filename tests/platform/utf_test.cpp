@@ -72,7 +72,9 @@ TEST(UtfTest, CodePointsOnePerCharacter) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8ToUtf32(c.Utf8), c.CodePoints) << c.Utf8;
-    if (IsValidUtf8(c.Utf8)) EXPECT_EQ(Utf32ToUtf8(c.CodePoints), c.Utf8) << c.Utf8;
+    if (IsValidUtf8(c.Utf8)) {
+      EXPECT_EQ(Utf32ToUtf8(c.CodePoints), c.Utf8) << c.Utf8;
+    }
   }
   // Values that are no character are written as U+FFFD.
   EXPECT_EQ(Utf32ToUtf8(std::u32string{0xD800, U'x', 0x110000}), "\xEF\xBF\xBDx\xEF\xBF\xBD");
