@@ -39,7 +39,8 @@ class TccEncode {
   FieldValue BufToDataArr(TDCDataType sType, const TBytes& Buf, int& iStartPos, int iLen,
                           int iDec = 0) const;
   // Throws std::invalid_argument for a dtDATE/dtDATETIME value that is not a
-  // date (the position has then not moved).
+  // date (the position has then not moved). dtGreecAsc writes one byte per
+  // character, at most iLen of them, '?' for one the register cannot show.
   bool DataToBuf(TDCDataType sType, const FieldValue& sVal, TBytes& Buf, int& iStartPos, int iLen,
                  int iDec = 0) const;
   bool DataToBufArr(TDCDataType sType, const FieldValue& sVal, TBytes& Buf, int& iStartPos,
