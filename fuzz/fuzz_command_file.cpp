@@ -1,11 +1,12 @@
 // A command file of arbitrary bytes, read in every input encoding, cut into
 // lines and fields and packed line by line, with every payload framed as the
 // link would send it. Nothing may crash; a line must split into exactly one
-// field per delimiter; a payload must fit a frame and come back from it.
+// field per delimiter; a line is refused only with EPackError, and checking
+// it says exactly what packing it does; a payload must fit a frame and come
+// back from it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "link/protocol.h"
 #include "manager/command_file.h"
 #include "packing/command_data.h"
+#include "packing/pack_error.h"
 #include "packing/packer.h"
 
 namespace {
@@ -86,12 +88,38 @@ bool IsUtf8(const std::string& text) {
   return true;
 }
 
-// Decoding always yields UTF-8, and text without replacement characters
-// survives the way out (an answer file) and back unchanged.
-void CheckDecoded(const TTextEncoding& encoding, const std::string& text) {
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// Decoding always yields UTF-8 without a byte-order mark in front, and text
+// without replacement characters survives the way out (an answer file) and
+// back unchanged in the encoding it was read in: UTF-8 for a file that
+// starts with the mark.
+void CheckDecoded(const TTextEncoding& encoding, const std::string& bytes,
+                  const std::string& text) {
   Require(IsUtf8(text));
+  Require(!text.starts_with(kByteOrderMark));
   if (text.find("\xEF\xBF\xBD") != std::string::npos) return;
-  Require(encoding.Decode(encoding.Encode(text)) == text);
+  const auto utf8 = MakeTextEncoding(kUtf8EncodingPosition);
+  const TTextEncoding& used = bytes.starts_with(kByteOrderMark) ? *utf8 : encoding;
+  Require(used.Decode(used.Encode(text)) == text);
+}
+
+// The message of the EPackError a line raises, empty when it packs.
+std::string Refusal(const TPacker& packer, const TCommandData& data,
+                    std::vector<TPackWarning>& warnings) {
+  try {
+    packer.Check(data, &warnings);
+  } catch (const EPackError& e) {
+    return e.what();
+  }
+  return std::string();
+}
+
+std::vector<std::string> Texts(const std::vector<TPackWarning>& warnings) {
+  std::vector<std::string> texts;
+  for (const TPackWarning& warning : warnings)
+    texts.push_back(warning.Text());
+  return texts;
 }
 
 // What the worker does with one line, minus the register.
@@ -99,14 +127,17 @@ void PackLine(TPacker& packer, const std::string& line, TCommandData& data,
               std::vector<std::string>& pieces) {
   ParseCommandLine(line, "/", data, pieces);
   CheckSplit(line, data);
+  std::vector<TPackWarning> checked;
+  const std::string refusal = Refusal(packer, data, checked);
   TPackedList packed;
+  std::vector<TPackWarning> warnings;
   try {
-    packed = packer.PackData(data);
-  } catch (const std::invalid_argument&) {
-    return;  // documented refusals of a malformed line
-  } catch (const std::out_of_range&) {
+    packed = packer.PackData(data, &warnings);
+  } catch (const EPackError& e) {
+    Require(refusal == e.what() && warnings.empty());
     return;
   }
+  Require(refusal.empty() && Texts(checked) == Texts(warnings));
   // Report lines get a placeholder: the report procedure sends its own.
   if (data.Kind == ckZReport || data.Kind == ckXReport) return;
   for (const TPackedData& item : packed)
@@ -123,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int position = 0; position < kEncodingChoiceCount; ++position) {
     const auto encoding = MakeTextEncoding(position);
     const std::string text = encoding->Decode(bytes);
-    CheckDecoded(*encoding, text);
+    CheckDecoded(*encoding, bytes, text);
     SplitTextLines(text, lines);
     TPacker packer;
     packer.DecimalType = (position % 2 == 0) ? dtComma : dtDot;

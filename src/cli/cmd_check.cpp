@@ -15,6 +15,7 @@
 #include "link/protocol.h"
 #include "manager/command_file.h"
 #include "packing/command_data.h"
+#include "packing/pack_error.h"
 #include "packing/packer.h"
 #include "platform/fs.h"
 
@@ -31,10 +32,12 @@ constexpr const char* kCheckHelp =
     "\n"
     "Options:\n"
     "  --decimal comma|dot    decimal mark of the numeric fields (default comma;\n"
-    "                         the other character is a grouping mark and makes\n"
-    "                         the field read as 0)\n"
-    "  --input-encoding NAME  encoding of FILE: Default, ASCII, 437, 737 or 1253\n"
-    "                         (default: Default, the system's code page)\n"
+    "                         the other character is a grouping mark, which a\n"
+    "                         number may not hold)\n"
+    "  --input-encoding NAME  encoding of FILE: Default, ASCII, 437, 737, 1253 or\n"
+    "                         UTF-8 (default: Default, the system's code page;\n"
+    "                         UTF-8 under the C and POSIX locales). A file that\n"
+    "                         starts with the UTF-8 byte-order mark is UTF-8.\n"
     "  -h, --help             show this text\n"
     "\n"
     "Lines end at CR LF, a lone CR or a lone LF and are numbered from 1. Blank\n"
@@ -53,14 +56,24 @@ constexpr const char* kCheckHelp =
     "the bridge sends after a payment, a void or a login, and the probes\n"
     "before a Z report, depend on the register's answers and are not.\n"
     "\n"
-    "The first line that fails is printed as\n"
+    "Before the frames of a line, each field that is sent otherwise than the\n"
+    "line wrote it (text cut to its width, characters the register cannot show\n"
+    "and that are sent as \"?\", an item code that ends at a blank, a number\n"
+    "rounded to the decimals of its field) is printed as\n"
+    "\n"
+    "  Line<N>(<line as read>) TAB WARNING TAB <message>\n"
+    "\n"
+    "The first line that fails (an unknown code, a required field missing, a\n"
+    "number that does not parse or does not fit its field, an item code that\n"
+    "cannot be written) is printed as\n"
     "\n"
     "  Line<N>(<line as read>) TAB ERROR TAB <message>\n"
     "\n"
-    "and checking stops there.\n"
+    "with the message the bridge's error answer shows, and checking stops\n"
+    "there.\n"
     "\n"
-    "Exit status: 0 every line is fine, 1 a line failed, 2 wrong arguments or\n"
-    "FILE cannot be read.\n"
+    "Exit status: 0 every line packs (warnings included), 1 a line failed,\n"
+    "2 wrong arguments or FILE cannot be read.\n"
     "\n"
     "Example: examples/check-example.txt (Windows Greek, --input-encoding 1253).\n";
 
@@ -166,7 +179,10 @@ class TChecker {
     try {
       ParseCommandLine(line, kLineDelimiter, FData, FPieces);
       if (FData.Kind == ckUnSupport) return Fail(tag, SysErrorMessage(ERROR_BAD_COMMAND_CODE));
-      const TPackedList items = PackLine();
+      std::vector<TPackWarning> warnings;
+      const TPackedList items = PackLine(warnings);
+      for (const TPackWarning& warning : warnings)
+        std::printf("%s\tWARNING\t%s\n", tag.c_str(), warning.Text().c_str());
       for (std::size_t i = 0; i < items.size(); ++i) {
         std::string hex;
         std::string error;
@@ -185,10 +201,10 @@ class TChecker {
  private:
   // The report lines run a report procedure in the bridge, which starts with
   // the print-report command; every other line sends what the packer makes.
-  TPackedList PackLine() {
+  TPackedList PackLine(std::vector<TPackWarning>& warnings) {
     if (FData.Kind == ckXReport) return {FPacker.PackPrintReportData(kXReportKey)};
     if (FData.Kind == ckZReport) return {FPacker.PackPrintReportData(kZReportKey)};
-    return FPacker.PackData(FData);
+    return FPacker.PackData(FData, &warnings);
   }
 
   static bool Fail(const std::string& tag, const std::string& message) {

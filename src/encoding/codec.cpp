@@ -77,11 +77,11 @@ std::string TccEncode::GreekText(const TBytes& Buf, int pos, int len) const {
 }
 
 TBytes TccEncode::GreekBytes(const std::string& text) const {
-  const std::u16string units = platform::Utf8ToUtf16(text);
+  const std::u32string characters = platform::Utf8ToUtf32(text);
   TBytes bytes;
-  bytes.reserve(units.size());
-  for (const char16_t unit : units)
-    bytes.push_back(GreekByteOf(unit));
+  bytes.reserve(characters.size());
+  for (const char32_t character : characters)
+    bytes.push_back(GreekByteOf(character));
   return bytes;
 }
 

@@ -39,7 +39,8 @@ class TccEncode {
   FieldValue BufToDataArr(TDCDataType sType, const TBytes& Buf, int& iStartPos, int iLen,
                           int iDec = 0) const;
   // Throws std::invalid_argument for a dtDATE/dtDATETIME value that is not a
-  // date (the position has then not moved).
+  // date (the position has then not moved). dtGreecAsc writes one byte per
+  // character, at most iLen of them, '?' for one the register cannot show.
   bool DataToBuf(TDCDataType sType, const FieldValue& sVal, TBytes& Buf, int& iStartPos, int iLen,
                  int iDec = 0) const;
   bool DataToBufArr(TDCDataType sType, const FieldValue& sVal, TBytes& Buf, int& iStartPos,
@@ -51,7 +52,8 @@ class TccEncode {
 
   // Convenience for the common calls: decode `len` bytes at `pos` as Greek text.
   std::string GreekText(const TBytes& Buf, int pos, int len) const;
-  // Text (UTF-8) to the register's Greek character set, one byte per UTF-16 unit.
+  // Text (UTF-8) to the register's Greek character set, one byte per
+  // character; a character the register cannot show is sent as '?'.
   TBytes GreekBytes(const std::string& text) const;
 
  protected:

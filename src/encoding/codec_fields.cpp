@@ -270,7 +270,7 @@ bool TccEncode::EncodeASC(const FieldValue& sVal, TBytes& Buf, int iStartPos, in
 }
 
 bool TccEncode::EncodeGreecAsc(const FieldValue& sVal, TBytes& Buf, int iStartPos, int iLen) const {
-  const std::u16string text = platform::Utf8ToUtf16(sVal.AsText());
+  const std::u32string text = platform::Utf8ToUtf32(sVal.AsText());
   const std::int64_t count = std::min<std::int64_t>(static_cast<std::int64_t>(text.size()), iLen);
   for (std::int64_t i = 0; i < count; ++i) {
     WriteByte(Buf, At(iStartPos, i), GreekByteOf(text[static_cast<std::size_t>(i)]));

@@ -78,6 +78,14 @@ std::optional<std::uint64_t> ScaleDecimal(double value, int decimals) {
   return RoundHalfEven(decimal);
 }
 
+int DecimalPlaces(double value) {
+  if (!std::isfinite(value) || value == 0) return 0;
+  const TDecimal decimal = Shortest(std::fabs(value));
+  const std::size_t last = decimal.digits.find_last_not_of('0');
+  const auto zeros = static_cast<int>(decimal.digits.size() - 1 - last);
+  return std::max(0, -(decimal.exponent + zeros));
+}
+
 std::optional<std::uint64_t> ScaleDecimal(std::int64_t value, int decimals) {
   const std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);

@@ -18,4 +18,8 @@ namespace danvore {
 std::optional<std::uint64_t> ScaleDecimal(double value, int decimals);
 std::optional<std::uint64_t> ScaleDecimal(std::int64_t value, int decimals);
 
+// The decimals of that shortest form without trailing zeros: 1.505 has 3,
+// 2.50 has 1, 1500 has 0. 0 for a value that is not finite.
+int DecimalPlaces(double value);
+
 }  // namespace danvore

@@ -18,13 +18,13 @@ bool IsGreekByte(std::uint8_t byte) {
          (byte >= 0xB8 && byte <= 0xBA) || byte == 0xBC || byte >= 0xBE || byte == 0xAA;
 }
 
-}  // namespace
-
-std::uint8_t GreekByteOf(char16_t unit) {
-  if (unit >= kGreekFirst && unit <= kGreekLast) {
-    return static_cast<std::uint8_t>(unit - kGreekOffset);
+// The byte a character takes in the set; a character outside it would keep
+// its low byte, which is why CanShow reads the byte back.
+std::uint8_t PlaceOf(char32_t character) {
+  if (character >= kGreekFirst && character <= kGreekLast) {
+    return static_cast<std::uint8_t>(character - kGreekOffset);
   }
-  switch (unit) {
+  switch (character) {
     case kBullet:
       return 0xB7;
     case kEuro:
@@ -32,8 +32,18 @@ std::uint8_t GreekByteOf(char16_t unit) {
     case kDrachma:
       return 0xA5;
     default:
-      return static_cast<std::uint8_t>(unit & 0xFF);
+      return static_cast<std::uint8_t>(character & 0xFF);
   }
+}
+
+}  // namespace
+
+bool CanShow(char32_t character) {
+  return character != U'\0' && GreekCharOf(PlaceOf(character)) == character;
+}
+
+std::uint8_t GreekByteOf(char32_t character) {
+  return CanShow(character) ? PlaceOf(character) : static_cast<std::uint8_t>('?');
 }
 
 char16_t GreekCharOf(std::uint8_t byte) {

@@ -6,9 +6,17 @@
 
 namespace danvore {
 
-// The register byte of one UTF-16 code unit; a unit outside the set keeps
-// only its low eight bits.
-std::uint8_t GreekByteOf(char16_t unit);
+// Whether the register shows this character: its byte reads back as the same
+// character. Greek letters, ASCII, the euro, drachma and bullet signs can be
+// shown; Latin-1 letters such as "é" (whose byte is a Greek letter), U+FFFD,
+// control characters the register reads otherwise, and everything beyond the
+// set cannot.
+bool CanShow(char32_t character);
+
+// The register byte of one character; '?' for a character it cannot show, so
+// that the receipt prints what the answer file shows instead of another
+// letter.
+std::uint8_t GreekByteOf(char32_t character);
 
 // The character of one register byte. Byte 0x00 carries no character and
 // gives u'\0'.

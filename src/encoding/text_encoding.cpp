@@ -1,6 +1,7 @@
 #include "encoding/text_encoding.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "platform/codepage.h"
 
@@ -8,16 +9,22 @@ namespace danvore {
 
 namespace {
 
-constexpr const char* kChoices[kEncodingChoiceCount] = {"Default", "ASCII", "437", "737", "1253"};
-constexpr int kCodePages[kEncodingChoiceCount] = {platform::kDefaultCodePage,
-                                                  platform::kAsciiCodePage, 437, 737, 1253};
+constexpr const char* kChoices[kEncodingChoiceCount] = {"Default", "ASCII", "437",
+                                                        "737",     "1253",  "UTF-8"};
+constexpr int kCodePages[kEncodingChoiceCount] = {
+    platform::kDefaultCodePage, platform::kAsciiCodePage, 437, 737, 1253, platform::kUtf8CodePage};
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 class TCodePageEncoding final : public TTextEncoding {
  public:
   explicit TCodePageEncoding(int codePage) : codePage_(codePage) {}
 
   std::string Decode(const std::string& bytes) const override {
-    return platform::CodePageToUtf8(codePage_, bytes);
+    std::string_view rest = bytes;
+    while (rest.starts_with(kUtf8Bom))
+      rest.remove_prefix(kUtf8Bom.size());
+    const bool marked = rest.size() != bytes.size();
+    return platform::CodePageToUtf8(marked ? platform::kUtf8CodePage : codePage_, rest);
   }
   std::string Encode(const std::string& text) const override {
     return platform::Utf8ToCodePage(codePage_, text);
@@ -54,7 +61,7 @@ int EncodingPosition(const std::string& name) {
   for (int i = 0; i < kEncodingChoiceCount; ++i) {
     if (SameIgnoringCase(name, kChoices[i])) return i;
   }
-  return -1;
+  return SameIgnoringCase(name, "UTF8") ? kUtf8EncodingPosition : -1;
 }
 
 }  // namespace danvore

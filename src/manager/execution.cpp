@@ -11,6 +11,7 @@
 #include "manager/command_file.h"
 #include "manager/manager.h"
 #include "manager/worker_shared.h"
+#include "packing/pack_error.h"
 
 namespace danvore {
 
@@ -100,28 +101,31 @@ void TManager::ExecuteLines(const std::vector<std::string>& Lines, TResult& Resu
 }
 
 bool TManager::ValidateLines(const std::vector<std::string>& Lines, TResult& Result) {
-  // A packer of its own: the running sale number stays as it is.
-  TPacker packer;
-  packer.DecimalType = FPacker->DecimalType;
   TCommandData data;
   std::vector<std::string> pieces;
+  std::vector<TPackWarning> warnings;
   for (std::size_t i = 0; i < Lines.size(); ++i) {
     const std::string& line = Lines[i];
     if (IsBlankLine(line)) continue;
     const std::string tag = Format("Line%d(%s)", static_cast<int>(i + 1), line);
     ParseCommandLine(line, FLineDelimiter, data, pieces);
+    std::string refused;
     try {
       if (data.Kind == ckUnSupport)
-        SetResult(rcInvalidCommand, SysErrorMessage(ERROR_BAD_COMMAND_CODE), 0, Result);
+        refused = SysErrorMessage(ERROR_BAD_COMMAND_CODE);
       else
-        packer.PackData(data);
-    } catch (const std::exception& e) {
-      SetResult(rcInvalidCommand, e.what(), 0, Result);
+        FPacker->Check(data, &warnings);
+    } catch (const EPackError& e) {
+      refused = e.what();
     }
-    if (Result.Code == rcInvalidCommand) {
-      Result.Msg = Format("<%s>%s", tag, Result.Msg);
+    if (!refused.empty()) {
+      SetResult(rcInvalidCommand, Format("<%s>%s", tag, refused), 0, Result);
       return false;
     }
+    // What the register will get differs from the line: said, not refused.
+    for (const TPackWarning& warning : warnings)
+      AddLog(llWarning, Format("<%s>%s", tag, warning.Text()), true);
+    warnings.clear();
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "packing/number_text.h"
 
 #include <charconv>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -62,28 +63,34 @@ bool NormaliseDecimal(std::string_view text, char mark, std::string& out) {
 
 }  // namespace
 
-double ParseDecimalText(std::string_view text, TDecimalType type, double fallback) {
+std::optional<double> ReadDecimalText(std::string_view text, TDecimalType type) {
   text = TrimBlanks(text);
   std::string normal;
   normal.reserve(text.size());
-  if (!NormaliseDecimal(text, type == dtDot ? '.' : ',', normal)) return fallback;
+  if (!NormaliseDecimal(text, type == dtDot ? '.' : ',', normal)) return std::nullopt;
   double value = 0;
   const char* end = normal.data() + normal.size();
   const auto [ptr, ec] = std::from_chars(normal.data(), end, value, std::chars_format::general);
-  return (ec == std::errc() && ptr == end) ? value : fallback;
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
 }
 
-std::int32_t ParseIntegerText(std::string_view text, std::int32_t fallback) {
+std::optional<std::int64_t> ReadIntegerText(std::string_view text) {
   text = TrimBlanks(text);
   std::string normal;
   normal.reserve(text.size());
   std::size_t pos = 0;
   TakeSign(text, pos, normal);
-  if (TakeDigits(text, pos, normal) == 0 || pos != text.size()) return fallback;
-  std::int32_t value = 0;
+  if (TakeDigits(text, pos, normal) == 0 || pos != text.size()) return std::nullopt;
+  std::int64_t value = 0;
   const char* end = normal.data() + normal.size();
   const auto [ptr, ec] = std::from_chars(normal.data(), end, value);
-  return (ec == std::errc() && ptr == end) ? value : fallback;
+  if (ec == std::errc::result_out_of_range) {
+    return normal.front() == '-' ? std::numeric_limits<std::int64_t>::min()
+                                 : std::numeric_limits<std::int64_t>::max();
+  }
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
 }
 
 }  // namespace danvore

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "packing/packer.h"
@@ -13,11 +14,12 @@ namespace danvore {
 //   [blanks] [+|-] digits [mark [digits]] [e|E [+|-] digits] [blanks]
 // where the digits before or after the mark may be left out, not both. Blanks
 // are spaces and tabs; infinities, NaN and hexadecimal forms are refused.
-// Anything else, and a value out of the range of a double, gives `fallback`.
-double ParseDecimalText(std::string_view text, TDecimalType type, double fallback);
+// Nothing for anything else, and for a value out of the range of a double.
+std::optional<double> ReadDecimalText(std::string_view text, TDecimalType type);
 
-// [blanks] [+|-] digits [blanks], within 32 bits; anything else (a decimal or
-// grouping mark, an exponent) gives `fallback`.
-std::int32_t ParseIntegerText(std::string_view text, std::int32_t fallback);
+// [blanks] [+|-] digits [blanks]; nothing for anything else (a decimal or
+// grouping mark, an exponent). A number beyond 64 bits reads as the nearest
+// 64-bit limit, which no field holds.
+std::optional<std::int64_t> ReadIntegerText(std::string_view text);
 
 }  // namespace danvore

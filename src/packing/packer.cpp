@@ -4,7 +4,8 @@
 
 #include "core/errors.h"
 #include "encoding/codec.h"
-#include "packing/number_text.h"
+#include "packing/field_reader.h"
+#include "packing/pack_error.h"
 #include "platform/utf.h"
 
 namespace danvore {
@@ -37,6 +38,27 @@ constexpr int kItemCodeWidth = 7;
 constexpr int kPaymentTextWidth = 16;
 constexpr int kInvoiceLead = 6;
 constexpr int kInvoiceWidths[] = {9, 40, 40, 40, 40, 30, 30, 10};
+constexpr int kAmountLen = 5;
+constexpr int kPercentLen = 4;
+constexpr int kTableLen = 2;
+constexpr int kClerkLen = 2;
+constexpr int kPasswordLen = 4;
+constexpr int kModeLen = 1;
+// The item byte is passed through as it is, all eight bits of it.
+constexpr std::int64_t kItemByteMax = 255;
+
+constexpr TFieldName kItemText{1, "item text"};
+constexpr TFieldName kItemCode{2, "item code"};
+constexpr TFieldName kQuantity{3, "quantity"};
+constexpr TFieldName kUnitPrice{4, "unit price"};
+constexpr TFieldName kItemByte{5, "item byte"};
+constexpr TFieldName kClerk{1, "clerk"};
+constexpr TFieldName kPassword{2, "password"};
+constexpr TFieldName kDiscountAmount{1, "discount amount"};
+constexpr TFieldName kDiscountPercentage{1, "discount percentage"};
+constexpr TFieldName kPaymentMode{1, "payment mode"};
+constexpr TFieldName kPaymentAmount{2, "amount"};
+constexpr TFieldName kPaymentText{3, "payment text"};
 
 // Writes fields one after the other into a zero-filled payload.
 class TFieldWriter {
@@ -47,11 +69,6 @@ class TFieldWriter {
   }
   void Number(std::int64_t value, int len) {
     GccEncode().DataToBuf(dtBIN, FieldValue(value), FData, FPos, len, 0);
-  }
-  // A number given as text: the codec reads it, and a text that is not a
-  // number leaves the field zero.
-  void NumberText(const std::string& text, int len) {
-    GccEncode().DataToBuf(dtBIN, FieldValue(text), FData, FPos, len, 0);
   }
   void Text(const std::string& text, int len) {
     GccEncode().DataToBuf(dtGreecAsc, FieldValue(text), FData, FPos, len, 0);
@@ -67,15 +84,6 @@ class TFieldWriter {
   int FPos = 0;
 };
 
-const std::string* Field(const std::vector<std::string>& datas, std::size_t index) {
-  return index < datas.size() ? &datas[index] : nullptr;
-}
-
-std::string FieldOrEmpty(const std::vector<std::string>& datas, std::size_t index) {
-  const std::string* field = Field(datas, index);
-  return field ? *field : std::string();
-}
-
 std::string AsciiUpper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -87,153 +95,172 @@ std::string AsciiUpper(std::string text) {
   throw std::invalid_argument(SysErrorMessage(ERROR_INVALID_PARAMETER_CODE));
 }
 
-// The required first field of a table line.
-const std::string& TableNumber(const std::vector<std::string>& datas) {
-  if (datas.empty()) throw std::out_of_range("Argument out of range");
-  return datas.front();
-}
-
-TPackedData PackTableNumber(std::uint32_t command, const std::vector<std::string>& datas) {
-  const std::string& number = TableNumber(datas);
-  TPackedData packed(command, 2);
-  TFieldWriter(packed.Data).NumberText(number, 2);
-  return packed;
-}
-
 }  // namespace
 
-TPackedList TPacker::PackData(TCommandData& CommandData) {
-  const std::vector<std::string>& datas = CommandData.Datas;
+TPackedList TPacker::PackData(TCommandData& CommandData, std::vector<TPackWarning>* Warnings) {
+  // Warnings reach the caller only for a line that packs as a whole.
+  std::vector<TPackWarning> found;
+  struct TSinkScope {
+    TPacker& Owner;
+    ~TSinkScope() { Owner.FWarnings = nullptr; }
+  } scope{*this};
+  FWarnings = &found;
   TPackedList list;
+  PackItems(CommandData, list);
+  if (Warnings) Warnings->insert(Warnings->end(), found.begin(), found.end());
+  return list;
+}
+
+void TPacker::Check(const TCommandData& CommandData, std::vector<TPackWarning>* Warnings) const {
+  TPacker dry = *this;
+  TCommandData data = CommandData;
+  dry.PackData(data, Warnings);
+}
+
+void TPacker::PackItems(TCommandData& CommandData, TPackedList& List) {
+  const std::vector<std::string>& datas = CommandData.Datas;
   switch (CommandData.Kind) {
     case ckTailMsg:
-      list.push_back(PackTailMsgData(datas));
+      List.push_back(PackTailMsgData(datas));
       break;
     case ckClerk:
-      list.push_back(PackClerkData(datas));
+      List.push_back(PackClerkData(datas));
       break;
     case ckSalePLU:
-      list.push_back(PackSalePLUData(stPLUSale, datas));
+      List.push_back(PackSalePLUData(stPLUSale, datas));
       break;
     case ckRefundPLU:
-      list.push_back(PackSalePLUData(stPLUReturn, datas));
+      List.push_back(PackSalePLUData(stPLUReturn, datas));
       break;
     case ckDiscount:
-      list.push_back(PackDisCountData(stDiscount, datas));
+      List.push_back(PackDisCountData(stDiscount, datas));
       break;
     case ckDiscountP:
-      list.push_back(PackDisCountData(stDiscountRE, datas));
+      List.push_back(PackDisCountData(stDiscountRE, datas));
       break;
     case ckSubDiscount:
-      list.push_back(PackSubTotalData(stSubtotal));
-      list.push_back(PackDisCountData(stDiscount, datas));
+    case ckSubDiscountP: {
+      // The discount is read first: a refused value must not leave the
+      // subtotal holding a sale number.
+      const TSaleType type = CommandData.Kind == ckSubDiscount ? stDiscount : stDiscountRE;
+      const double value = ReadDiscount(type, datas);
+      List.push_back(PackSubTotalData(stSubtotal));
+      List.push_back(DiscountItem(type, value));
       break;
-    case ckSubDiscountP:
-      list.push_back(PackSubTotalData(stSubtotal));
-      list.push_back(PackDisCountData(stDiscountRE, datas));
-      break;
+    }
     case ckCustomTail:
-      list.push_back(PackCustomTailData(datas));
+      List.push_back(PackCustomTailData(datas));
       break;
     case ckPayment:
-      list.push_back(PackPayMentData(datas));
+      List.push_back(PackPayMentData(datas));
       break;
     case ckCloseReceipt:
       CommandData.Datas = {"1", "0"};
-      list.push_back(PackPayMentData(CommandData.Datas));
+      List.push_back(PackPayMentData(CommandData.Datas));
       break;
     case ckAllVoid:
-      list.push_back(PackSubTotalData(stVoid));
+      List.push_back(PackSubTotalData(stVoid));
       break;
     case ckZReport:
     case ckXReport:
-      list.emplace_back();
+      List.emplace_back();
       break;
     case ckOpenDrawer:
-      list.push_back(PackOpenDrawerData());
+      List.push_back(PackOpenDrawerData());
       break;
     case ckConnect:
-      list.push_back(PackConnectData());
+      List.push_back(PackConnectData());
       break;
     case ckDisConnect:
-      list.push_back(PackDisConnectData());
+      List.push_back(PackDisConnectData());
       break;
     case ckInvoice:
-      list.push_back(PackInvoiceData(datas));
+      List.push_back(PackInvoiceData(datas));
       break;
     case ckTable:
-      list.push_back(PackTableData(datas));
+      List.push_back(PackTableData(datas));
       break;
     case ckTableTransfer:
-      list.push_back(PackTableTransferData(datas));
+      List.push_back(PackTableTransferData(datas));
       break;
     case ckCloseTable:
-      list.push_back(PackCloseTableData(datas));
+      List.push_back(PackCloseTableData(datas));
       break;
     case ckCloseTempTable:
-      list.push_back(PackCloseTempTableData(datas));
+      List.push_back(PackCloseTempTableData(datas));
       break;
     case ckFreeText:
-      list.push_back(PackFreeTextData(datas));
+      List.push_back(PackFreeTextData(datas));
       break;
     case ckUnSupport:
       break;
   }
-  return list;
 }
 
 TPackedData TPacker::PackTailMsgData(const std::vector<std::string>& Datas) {
+  const TFieldReader fields = Fields(Datas);
   TPackedData packed(kCmdTailMsg, 3 * kTailLineWidth);
   TFieldWriter writer(packed.Data);
-  for (std::size_t i = 0; i < 3; ++i)
-    writer.Text(FieldOrEmpty(Datas, i), kTailLineWidth);
+  for (int number = 1; number <= 3; ++number)
+    writer.Text(fields.Text({number, "tail line"}, kTailLineWidth), kTailLineWidth);
   return packed;
 }
 
 TPackedData TPacker::PackClerkData(const std::vector<std::string>& Datas) {
-  TPackedData packed(kCmdLogin, 6);
+  const TFieldReader fields = Fields(Datas);
+  const std::int64_t clerk =
+      fields.Whole(kClerk, -SignedFieldLimit(kClerkLen), SignedFieldLimit(kClerkLen));
+  const std::int64_t password =
+      fields.Whole(kPassword, -SignedFieldLimit(kPasswordLen), SignedFieldLimit(kPasswordLen));
+  TPackedData packed(kCmdLogin, kClerkLen + kPasswordLen);
   TFieldWriter writer(packed.Data);
-  writer.Number(std::int64_t{ParseInteger(FieldOrEmpty(Datas, 0), 0)}, 2);
-  writer.Number(std::int64_t{ParseInteger(FieldOrEmpty(Datas, 1), 0)}, 4);
+  writer.Number(clerk, kClerkLen);
+  writer.Number(password, kPasswordLen);
   return packed;
 }
 
 TPackedData TPacker::PackSalePLUData(TSaleType SaleType, const std::vector<std::string>& Datas) {
+  const TFieldReader fields = Fields(Datas);
+  const std::string text = fields.Text(kItemText, kItemTextWidth);
+  const std::string code = fields.ItemCode(kItemCode, 2 * kItemCodeWidth);
+  const double quantity = fields.Decimal(kQuantity, kAmountLen, 3);
+  const double price = fields.Decimal(kUnitPrice, kAmountLen, 2);
+  const std::int64_t itemByte = fields.Whole(kItemByte, 0, kItemByteMax);
   const std::uint8_t saleNum = NextSaleNum();
-  const double quantity = ParseDecimal(FieldOrEmpty(Datas, 2), 0);
-  const double price = ParseDecimal(FieldOrEmpty(Datas, 3), 0);
   TPackedData packed(kCmdSale, 70);
   TFieldWriter writer(packed.Data);
   writer.Number(std::int64_t{saleNum}, 1);
   writer.Letter(SaleType);
   writer.Number(std::int64_t{0}, 1);
   writer.Number(std::int64_t{saleNum}, 4);
-  writer.Number(quantity, 5, 3);
-  writer.Number(price, 5, 2);
-  writer.Text(FieldOrEmpty(Datas, 0), kItemTextWidth);
-  writer.Digits(FieldOrEmpty(Datas, 1), kItemCodeWidth);
-  writer.Number(price, 5, 2);
-  writer.Number(std::int64_t{ParseInteger(FieldOrEmpty(Datas, 4), 0)}, 1);
+  writer.Number(quantity, kAmountLen, 3);
+  writer.Number(price, kAmountLen, 2);
+  writer.Text(text, kItemTextWidth);
+  writer.Digits(code, kItemCodeWidth);
+  writer.Number(price, kAmountLen, 2);
+  writer.Number(itemByte, 1);
   writer.Number(std::int64_t{0}, 1);
   writer.Number(std::int64_t{0}, 1);
   return packed;
 }
 
 TPackedData TPacker::PackDisCountData(TSaleType SaleType, const std::vector<std::string>& Datas) {
-  int valueLen = 0;
-  if (SaleType == stDiscount) {
-    valueLen = 5;
-  } else if (SaleType == stDiscountRE) {
-    valueLen = 4;
-  } else {
-    ThrowInvalidParameter();
-  }
-  const double value = ParseDecimal(FieldOrEmpty(Datas, 0), 0);
+  return DiscountItem(SaleType, ReadDiscount(SaleType, Datas));
+}
+
+double TPacker::ReadDiscount(TSaleType SaleType, const std::vector<std::string>& Datas) const {
+  if (SaleType == stDiscount) return Fields(Datas).Decimal(kDiscountAmount, kAmountLen, 2);
+  if (SaleType == stDiscountRE) return Fields(Datas).Decimal(kDiscountPercentage, kPercentLen, 2);
+  ThrowInvalidParameter();
+}
+
+TPackedData TPacker::DiscountItem(TSaleType SaleType, double Value) {
+  const int valueLen = SaleType == stDiscount ? kAmountLen : kPercentLen;
   TPackedData packed(kCmdSale, 2 + valueLen);
   TFieldWriter writer(packed.Data);
   writer.Number(std::int64_t{NextSaleNum()}, 1);
   writer.Letter(SaleType);
-  writer.Number(value, valueLen, 2);
+  writer.Number(Value, valueLen, 2);
   return packed;
 }
 
@@ -246,23 +273,26 @@ TPackedData TPacker::PackSubTotalData(TSaleType SaleType) {
 }
 
 TPackedData TPacker::PackPayMentData(const std::vector<std::string>& Datas) {
-  const std::string* modeText = Field(Datas, 0);
-  // Checked before the sale number is taken: a refused line uses none.
-  if (!modeText || modeText->empty()) ThrowInvalidParameter();
-  std::int32_t mode = ParseInteger(*modeText, 1);
+  const TFieldReader fields = Fields(Datas);
+  // Read before the sale number is taken: a refused line uses none. The mode
+  // must fit its byte before it is mapped.
+  fields.RequireValue(kPaymentMode);
+  std::int64_t mode =
+      fields.Whole(kPaymentMode, -SignedFieldLimit(kModeLen), SignedFieldLimit(kModeLen));
+  const double amount = fields.Decimal(kPaymentAmount, kAmountLen, 2);
+  const std::string text = AsciiUpper(fields.Text(kPaymentText, kPaymentTextWidth));
   if (mode == 2) {
     mode = 4;
   } else if (mode > 5) {
     mode = 5;
   }
-  const double amount = ParseDecimal(FieldOrEmpty(Datas, 1), 0);
   TPackedData packed(kCmdSale, 24);
   TFieldWriter writer(packed.Data);
   writer.Number(std::int64_t{NextSaleNum()}, 1);
   writer.Letter(stPayment);
-  writer.Number(std::int64_t{mode}, 1);
-  writer.Number(amount, 5, 2);
-  writer.Text(AsciiUpper(FieldOrEmpty(Datas, 2)), kPaymentTextWidth);
+  writer.Number(mode, kModeLen);
+  writer.Number(amount, kAmountLen, 2);
+  writer.Text(text, kPaymentTextWidth);
   return packed;
 }
 
@@ -273,12 +303,15 @@ TPackedData TPacker::PackFreeTextData(const std::vector<std::string>& Datas) {
 TPackedData TPacker::PackFreeTextData(std::uint32_t CommandID,
                                       const std::vector<std::string>& Datas) {
   static const std::string blankLine(kFreeTextWidth, ' ');
+  const char* lineName = CommandID == kCmdCustomTail ? "custom tail line" : "free text line";
+  const TFieldReader fields = Fields(Datas);
   TPackedData packed(CommandID, 3 * kFreeTextWidth);
   TFieldWriter writer(packed.Data);
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::string* line = Field(Datas, i);
+  for (int number = 1; number <= 3; ++number) {
     // An empty line is printed as blanks; a missing one stays zero.
-    writer.Text(line ? (line->empty() ? blankLine : *line) : std::string(), kFreeTextWidth);
+    const std::string line = fields.Text({number, lineName}, kFreeTextWidth);
+    const bool empty = fields.Find(number) && line.empty();
+    writer.Text(empty ? blankLine : line, kFreeTextWidth);
   }
   return packed;
 }
@@ -294,7 +327,7 @@ TPackedData TPacker::PackOpenDrawerData() {
 }
 
 TPackedData TPacker::PackPrintReportData(const std::string& Command) {
-  const int length = static_cast<int>(platform::Utf8ToUtf16(Command).size());
+  const int length = static_cast<int>(platform::Utf8ToUtf32(Command).size());
   TPackedData packed(kCmdPrintReport, length);
   TFieldWriter(packed.Data).Text(Command, length);
   return packed;
@@ -309,12 +342,13 @@ TPackedData TPacker::PackDisConnectData() {
 }
 
 TPackedData TPacker::PackInvoiceData(const std::vector<std::string>& Datas) {
+  const TFieldReader fields = Fields(Datas);
   TPackedData packed(kCmdInvoice, 245);
   TFieldWriter writer(packed.Data);
   writer.Skip(kInvoiceLead);
-  std::size_t index = 0;
+  int number = 1;
   for (const int width : kInvoiceWidths)
-    writer.Text(FieldOrEmpty(Datas, index++), width);
+    writer.Text(fields.Text({number++, "invoice text"}, width), width);
   return packed;
 }
 
@@ -323,16 +357,15 @@ TPackedData TPacker::PackTableData(const std::vector<std::string>& Datas) {
 }
 
 TPackedData TPacker::PackTableTransferData(const std::vector<std::string>& Datas) {
-  TPackedData packed(kCmdTransferTable, 4);
+  const TFieldReader fields = Fields(Datas);
+  const std::int64_t limit = SignedFieldLimit(kTableLen);
+  const std::int64_t first = fields.Whole({1, "table number"}, -limit, limit);
+  const std::int64_t second = fields.Whole({2, "table number"}, -limit, limit);
+  // A missing or empty number stays zero, which is what 0 is written as.
+  TPackedData packed(kCmdTransferTable, 2 * kTableLen);
   TFieldWriter writer(packed.Data);
-  for (std::size_t i = 0; i < 2; ++i) {
-    const std::string* number = Field(Datas, i);
-    if (number) {
-      writer.NumberText(*number, 2);
-    } else {
-      writer.Skip(2);
-    }
-  }
+  writer.Number(first, kTableLen);
+  writer.Number(second, kTableLen);
   return packed;
 }
 
@@ -344,12 +377,21 @@ TPackedData TPacker::PackCloseTempTableData(const std::vector<std::string>& Data
   return PackTableNumber(kCmdCloseTempTable, Datas);
 }
 
-double TPacker::ParseDecimal(const std::string& S, double Default) const {
-  return ParseDecimalText(S, DecimalType, Default);
+// TBL, TCL and TMP: the table number is required.
+TPackedData TPacker::PackTableNumber(std::uint32_t CommandID,
+                                     const std::vector<std::string>& Datas) {
+  const TFieldReader fields = Fields(Datas);
+  const TFieldName table{1, "table number"};
+  fields.RequirePresent(table);
+  const std::int64_t limit = SignedFieldLimit(kTableLen);
+  const std::int64_t number = fields.Whole(table, -limit, limit);
+  TPackedData packed(CommandID, kTableLen);
+  TFieldWriter(packed.Data).Number(number, kTableLen);
+  return packed;
 }
 
-std::int32_t TPacker::ParseInteger(const std::string& S, std::int32_t Default) const {
-  return ParseIntegerText(S, Default);
+TFieldReader TPacker::Fields(const std::vector<std::string>& Datas) const {
+  return TFieldReader(Datas, DecimalType, FWarnings);
 }
 
 std::uint8_t TPacker::NextSaleNum() {

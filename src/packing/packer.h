@@ -58,16 +58,27 @@ struct TPackedData {
 
 using TPackedList = std::vector<TPackedData>;
 
+class TFieldReader;
+struct TPackWarning;
+
 class TPacker {
  public:
-  // Throws std::invalid_argument (system text of error 87) for CR without a
-  // mode, std::out_of_range("Argument out of range") for TBL/TCL/TMP
-  // without a field. A failing line takes no sale number.
-  TPackedList PackData(TCommandData& CommandData);
+  // Throws EPackError (packing/pack_error.h) for a line that cannot be
+  // packed: a required field missing, a number that does not parse or does
+  // not fit its field, an item code that cannot be written. Nothing is packed
+  // for such a line and it takes no sale number. The changes that a line
+  // which packs does not show (text cut, characters sent as "?", ...) are
+  // appended to `Warnings` when it is given.
+  TPackedList PackData(TCommandData& CommandData, std::vector<TPackWarning>* Warnings = nullptr);
+  // The same rules without packing: throws what PackData would throw and adds
+  // the same warnings, but takes no sale number and changes nothing.
+  void Check(const TCommandData& CommandData, std::vector<TPackWarning>* Warnings) const;
 
   TPackedData PackTailMsgData(const std::vector<std::string>& Datas);
   TPackedData PackClerkData(const std::vector<std::string>& Datas);
   TPackedData PackSalePLUData(TSaleType SaleType, const std::vector<std::string>& Datas);
+  // Throws std::invalid_argument (system text of error 87) for a sale type
+  // other than stDiscount and stDiscountRE.
   TPackedData PackDisCountData(TSaleType SaleType, const std::vector<std::string>& Datas);
   TPackedData PackSubTotalData(TSaleType SaleType);
   TPackedData PackPayMentData(const std::vector<std::string>& Datas);
@@ -86,14 +97,18 @@ class TPacker {
 
   TDecimalType DecimalType = dtComma;
 
-  // Field text to numbers, the same on every computer; the grammar is that of
-  // ParseDecimalText and ParseIntegerText (packing/number_text.h).
-  double ParseDecimal(const std::string& S, double Default) const;
-  std::int32_t ParseInteger(const std::string& S, std::int32_t Default) const;
-
  private:
+  void PackItems(TCommandData& CommandData, TPackedList& List);
+  TPackedData PackTableNumber(std::uint32_t CommandID, const std::vector<std::string>& Datas);
+  double ReadDiscount(TSaleType SaleType, const std::vector<std::string>& Datas) const;
+  TPackedData DiscountItem(TSaleType SaleType, double Value);
+  TFieldReader Fields(const std::vector<std::string>& Datas) const;
   std::uint8_t NextSaleNum();
+
   std::uint8_t FSaleNum = 0;
+  // Where the fields of the line in hand report their changes; set only
+  // while PackData runs.
+  std::vector<TPackWarning>* FWarnings = nullptr;
 };
 
 }  // namespace danvore

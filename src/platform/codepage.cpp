@@ -35,9 +35,21 @@ std::string Utf8ToAscii(std::string_view text) {
   return out;
 }
 
+// UTF-8 is done here on every platform too, so that both read a malformed
+// byte the same way: as one U+FFFD.
+bool IsUtf8(int codePage) {
+  return codePage == kUtf8CodePage ||
+         (codePage == kDefaultCodePage && detail::DefaultCodePageIsUtf8());
+}
+
+std::string CleanUtf8(std::string_view text) {
+  return Utf32ToUtf8(Utf8ToUtf32(std::string(text)));
+}
+
 }  // namespace
 
 std::string CodePageToUtf8(int codePage, std::string_view bytes) {
+  if (IsUtf8(codePage)) return CleanUtf8(bytes);
   if (codePage != kAsciiCodePage) {
     if (auto text = detail::NativeCodePageToUtf8(codePage, bytes)) return *std::move(text);
   }
@@ -45,6 +57,7 @@ std::string CodePageToUtf8(int codePage, std::string_view bytes) {
 }
 
 std::string Utf8ToCodePage(int codePage, std::string_view text) {
+  if (IsUtf8(codePage)) return CleanUtf8(text);
   if (codePage != kAsciiCodePage) {
     if (auto bytes = detail::NativeUtf8ToCodePage(codePage, text)) return *std::move(bytes);
   }

@@ -1,6 +1,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <array>
@@ -50,7 +51,11 @@ const std::string& LocaleCharset() {
   return charset;
 }
 
-// US-ASCII never gets here: it is converted without the platform.
+bool SameName(const std::string& name, const char* other) {
+  return strcasecmp(name.c_str(), other) == 0;
+}
+
+// US-ASCII and UTF-8 never get here: they are converted without the platform.
 std::string IconvName(int codePage) {
   return codePage == kDefaultCodePage ? LocaleCharset() : "CP" + std::to_string(codePage);
 }
@@ -101,11 +106,18 @@ std::string ConvertAll(IconvHandle& handle, std::string input,
 
 namespace detail {
 
+// "ANSI_X3.4-1968" is what the C and POSIX locales report: no charset chosen.
+bool DefaultCodePageIsUtf8() {
+  const std::string& charset = LocaleCharset();
+  return SameName(charset, "ANSI_X3.4-1968") || SameName(charset, "UTF-8") ||
+         SameName(charset, "UTF8");
+}
+
 std::optional<std::string> NativeCodePageToUtf8(int codePage, std::string_view bytes) {
   IconvHandle handle("UTF-8", IconvName(codePage).c_str());
   if (!handle.Valid()) return std::nullopt;
-  // A UTF-8 locale lets malformed bytes through iconv unchanged; the round
-  // through UTF-16 turns them into U+FFFD as well.
+  // Should a converter let malformed bytes through, the round through
+  // UTF-16 turns them into U+FFFD as well.
   return Utf16ToUtf8(
       Utf8ToUtf16(ConvertAll(handle, std::string(bytes), SkipOneByte, "\xEF\xBF\xBD")));
 }

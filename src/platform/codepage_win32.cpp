@@ -47,6 +47,10 @@ std::wstring MultiByteToWide(UINT page, std::string_view bytes) {
 
 namespace detail {
 
+bool DefaultCodePageIsUtf8() {
+  return GetACP() == CP_UTF8;
+}
+
 std::optional<std::string> NativeCodePageToUtf8(int codePage, std::string_view bytes) {
   const UINT page = static_cast<UINT>(codePage);
   CPINFO info{};

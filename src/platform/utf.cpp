@@ -103,6 +103,25 @@ std::string Utf16ToUtf8(const std::u16string& text) {
   return out;
 }
 
+std::u32string Utf8ToUtf32(const std::string& text) {
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size())
+    out += DecodeOne(text, i);
+  return out;
+}
+
+std::string Utf32ToUtf8(const std::u32string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t cp : text) {
+    const bool valid = cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    AppendUtf8(out, valid ? cp : kReplacement);
+  }
+  return out;
+}
+
 bool IsValidUtf8(const std::string& text) {
   static constexpr char kEncodedReplacement[] = "\xEF\xBF\xBD";
   std::size_t i = 0;

@@ -107,7 +107,7 @@ TEST_F(RunTest, ManualOperationsPrintTheirOutcome) {
       {{"x-report"}, "1", 0, "OK\n", 30009},
       {{"z-report"}, "1", 0, "OK\n", 30008},
       // "Print Now?" is asked when the day holds nothing; No by default.
-      {{"z-report"}, "0", 1, "z-report Error, User Cancel\n", 30008},
+      {{"z-report"}, "0", 1, "User Cancel\n", 30008},
       {{"z-report", "--yes"}, "0", 0, "OK\n", 30008},
   };
   for (const TCase& c : cases) {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "codec_test_util.h"
+#include "encoding/greek_charset.h"
 #include "platform/utf.h"
 
 namespace danvore {
 namespace {
 
 using platform::Utf16ToUtf8;
+using platform::Utf32ToUtf8;
 using test::Bytes;
 using test::Hex;
 
@@ -67,28 +69,71 @@ TEST(AscDecode, OneCharacterPerByteNothingTrimmed) {
 }
 
 struct GreekEncodeCase {
-  char16_t unit;
+  char32_t character;
   std::uint8_t byte;
 };
 
+// A character the register cannot show (its byte would read back as another
+// character) is sent as '?', like the answer file shows it.
 const GreekEncodeCase kGreekEncodeCases[] = {
-    {u'\u0391', 0xC1},  // capital alpha
-    {u'\u03AC', 0xDC},  // small alpha with tonos
-    {u'\u0386', 0xB6},  // capital alpha with tonos
-    {u'\u0370', 0xA0}, {u'\u03CF', 0xFF}, {u'\u03C9', 0xF9}, {u'\u2022', 0xB7},  // bullet
-    {u'\u20AC', 0xA4},                                                           // euro
-    {u'\u20AF', 0xA5},                                                           // drachma
-    {u'\u2013', 0x13},  // en dash keeps its low byte
-    {u'\u036F', 0x6F}, {u'\u03D0', 0xD0}, {u'A', 0x41},      {u'\u00E9', 0xE9}, {u'\u0001', 0x01},
+    {U'\u0391', 0xC1},  // capital alpha
+    {U'\u03AC', 0xDC},  // small alpha with tonos
+    {U'\u0386', 0xB6},  // capital alpha with tonos
+    {U'\u0370', 0xA0},    {U'\u03CF', 0xFF}, {U'\u03C9', 0xF9},
+    {U'\u037A', 0xAA},    {U'\u2022', 0xB7},  // bullet
+    {U'\u20AC', 0xA4},                        // euro
+    {U'\u20AF', 0xA5},                        // drachma
+    {U'A', 0x41},         {U'?', 0x3F},      {U'~', 0x7E},
+    {U'\t', 0x09},        {U'\u00A3', 0xA3},  // pound sign: its byte reads back as itself
+    {U'\u2013', '?'},                         // en dash: its low byte 0x13 is another character
+    {U'\u036F', '?'},     {U'\u03D0', '?'},  {U'\u0373', '?'},
+    {U'\u0387', '?'},     {U'\u00E9', '?'},  // e acute: 0xE9 is the Greek iota
+    {U'\u00A0', '?'},                        // no-break space: 0xA0 is a Greek letter
+    {U'\u0001', '?'},                        // 0x01 reads as a blank
+    {U'\u007F', '?'},                        // 0x7F reads as the euro sign
+    {U'\0', '?'},                            // 0x00 carries no character
+    {U'\uFFFD', '?'},                        // what an undefined byte of a command file became
+    {U'\u4E2D', '?'},                        // CJK
+    {U'\U0001F600', '?'},
 };
 
 TEST(GreekCharset, EncodesEveryTableRow) {
   for (const GreekEncodeCase& c : kGreekEncodeCases) {
-    SCOPED_TRACE(static_cast<int>(c.unit));
-    const TBytes got = GccEncode().GreekBytes(Utf16ToUtf8(std::u16string(1, c.unit)));
+    SCOPED_TRACE(static_cast<unsigned>(c.character));
+    EXPECT_EQ(GreekByteOf(c.character), c.byte);
+    EXPECT_EQ(CanShow(c.character), c.byte != '?' || c.character == U'?');
+    const TBytes got = GccEncode().GreekBytes(Utf32ToUtf8(std::u32string(1, c.character)));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], c.byte);
   }
+}
+
+// The "?" rule as a whole: every character either reaches the register as a
+// byte that reads back as that very character, or as '?'.
+TEST(GreekCharset, EveryCharacterIsShownOrSentAsQuestionMark) {
+  int shown = 0;
+  for (char32_t character = 1; character <= 0xFFFF; ++character) {
+    const std::uint8_t byte = GreekByteOf(character);
+    if (byte == '?' && character != U'?') {
+      ASSERT_FALSE(CanShow(character)) << static_cast<unsigned>(character);
+      continue;
+    }
+    ASSERT_EQ(static_cast<char32_t>(GreekCharOf(byte)), character)
+        << static_cast<unsigned>(character);
+    ++shown;
+  }
+  // Each byte but 0x00, 0x01 (read as a blank) and the two extra euro bytes
+  // (0x7F, 0x80) is the byte of exactly one character.
+  EXPECT_EQ(shown, 252);
+}
+
+TEST(GreekCharset, OneQuestionMarkPerCharacter) {
+  const TBytes got = GccEncode().GreekBytes("a\U0001F600\u00E9\u0391");
+  EXPECT_EQ(got, TBytes({'a', '?', '?', 0xC1}));
+  TBytes field(4, 0);
+  int pos = 0;
+  EXPECT_TRUE(GccEncode().DataToBuf(dtGreecAsc, "\U0001F600\U0001F600xyz", field, pos, 4));
+  EXPECT_EQ(field, TBytes({'?', '?', 'x', 'y'}));
 }
 
 struct GreekDecodeCase {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "encoding/codec.h"
 #include "encoding/text_encoding.h"
 #include "platform/utf.h"
@@ -12,13 +14,15 @@ constexpr int kAscii = 1;
 constexpr int k437 = 2;
 constexpr int k737 = 3;
 constexpr int k1253 = 4;
+constexpr int kUtf8 = 5;
 
 const char* const kReplacementChar = "\xEF\xBF\xBD";
 
 TEST(EncodingChoices, ListInSettingsOrder) {
   const char* const* choices = EncodingChoices();
-  const std::string expected[] = {"Default", "ASCII", "437", "737", "1253"};
-  ASSERT_EQ(kEncodingChoiceCount, 5);
+  const std::string expected[] = {"Default", "ASCII", "437", "737", "1253", "UTF-8"};
+  ASSERT_EQ(kEncodingChoiceCount, 6);
+  EXPECT_EQ(choices[kUtf8EncodingPosition], std::string("UTF-8"));
   for (int i = 0; i < kEncodingChoiceCount; ++i)
     EXPECT_EQ(choices[i], expected[i]);
 }
@@ -27,9 +31,10 @@ TEST(EncodingChoices, PositionIgnoresCase) {
   const struct {
     const char* name;
     int position;
-  } cases[] = {{"Default", 0},   {"DEFAULT", 0}, {"default", 0}, {"ASCII", 1}, {"ascii", 1},
-               {"437", 2},       {"737", 3},     {"1253", 4},    {"", -1},     {"utf-8", -1},
-               {"Defaults", -1}, {"Defaul", -1}, {" 437", -1}};
+  } cases[] = {{"Default", 0}, {"DEFAULT", 0}, {"default", 0},   {"ASCII", 1},   {"ascii", 1},
+               {"437", 2},     {"737", 3},     {"1253", 4},      {"UTF-8", 5},   {"utf-8", 5},
+               {"Utf-8", 5},   {"UTF8", 5},    {"utf8", 5},      {"", -1},       {"UTF-16", -1},
+               {"utf 8", -1},  {"UTF-8 ", -1}, {"Defaults", -1}, {"Defaul", -1}, {" 437", -1}};
   for (const auto& c : cases)
     EXPECT_EQ(EncodingPosition(c.name), c.position) << c.name;
 }
@@ -38,7 +43,8 @@ TEST(MakeTextEncoding, MapsPositionsToCodePages) {
   const struct {
     int position;
     int codePage;
-  } cases[] = {{0, 0}, {1, 20127}, {2, 437}, {3, 737}, {4, 1253}, {-1, 0}, {5, 0}, {99, 0}};
+  } cases[] = {{0, 0},     {1, 20127}, {2, 437}, {3, 737}, {4, 1253},
+               {5, 65001}, {-1, 0},    {6, 0},   {99, 0}};
   for (const auto& c : cases) {
     const auto encoding = MakeTextEncoding(c.position);
     ASSERT_NE(encoding, nullptr);
@@ -63,6 +69,9 @@ const ConversionCase kRoundTripCases[] = {
     {"Oem737Small", k737, "\x98\xE0\xE1\xEA", "\u03B1\u03C9\u03AC\u0386"},
     {"Windows1253Greek", k1253, "\xC1\xE1\xA2\xFE", "\u0391\u03B1\u0386\u03CE"},
     {"Windows1253Euro", k1253, "\x80 10", "\u20AC 10"},
+    {"Utf8Greek", kUtf8, "\xCE\x91\xCE\xAC \xE2\x82\xAC", "\u0391\u03AC \u20AC"},
+    {"Utf8OutsideTheBasicPlane", kUtf8, "\xF0\x9F\x98\x80", "\U0001F600"},
+    {"Utf8Empty", kUtf8, "", ""},
     {"Empty", k1253, "", ""},
 };
 
@@ -90,6 +99,9 @@ const ConversionCase kUndefinedByteCases[] = {
      "A\uFFFD"
      "B"},
     {"Windows1253Hole81", k1253, "\x81", "\uFFFD"},
+    {"Utf8Malformed", kUtf8, "a\xFF\xCE", "a\uFFFD\uFFFD"},
+    {"Utf8Greek1253Bytes", kUtf8, "\xC1\xE1", "\uFFFD\uFFFD"},
+    {"Utf8Overlong", kUtf8, "\xC0\xAF", "\uFFFD\uFFFD"},
 };
 
 class CodePageUndefinedByte : public testing::TestWithParam<ConversionCase> {};
@@ -115,6 +127,11 @@ const ConversionCase kUnrepresentableCases[] = {
      "a\xFF"
      "b"},
 };
+
+// UTF-8 answer files: malformed input is written as U+FFFD, never passed on.
+TEST(Utf8Encoding, EncodesWellFormedTextOnly) {
+  EXPECT_EQ(MakeTextEncoding(kUtf8)->Encode("a\xFF"), "a\xEF\xBF\xBD");
+}
 
 class CodePageUnrepresentable : public testing::TestWithParam<ConversionCase> {};
 
@@ -166,6 +183,39 @@ TEST(DefaultEncoding, ConvertsAsciiTextAndNeverTruncates) {
   EXPECT_EQ(decoded.back(), 'y');
 }
 
+// A leading UTF-8 byte-order mark is skipped, and makes the file UTF-8 in
+// every choice; a mark elsewhere is text.
+TEST(CommandFileByteOrderMark, MeansUtf8AndIsNotText) {
+  const struct {
+    int position;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {kUtf8, "\xEF\xBB\xBFSL/\xCE\x91", "SL/\u0391"},
+      {kUtf8, "SL/\xCE\x91", "SL/\u0391"},
+      {kUtf8,
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "CL",
+       "CL"},
+      {kUtf8, "CL\xEF\xBB\xBF", "CL\uFEFF"},
+      {kUtf8, "\xEF\xBB\xBF", ""},
+      {kUtf8, "\xEF\xBB", "\uFFFD\uFFFD"},
+      {k1253, "\xEF\xBB\xBFSL/\xCE\x91", "SL/\u0391"},
+      {k737, "\xEF\xBB\xBFSL/\xCE\x91", "SL/\u0391"},
+      {k437, "\xEF\xBB\xBF\xC3\xA9", "\u00E9"},
+      {kAscii,
+       "\xEF\xBB\xBF"
+       "CL",
+       "CL"},
+      {kDefault, "\xEF\xBB\xBFSL/\xCE\x91", "SL/\u0391"},
+      // Without the mark the choice holds: 1253 reads these bytes as Greek.
+      {k1253, "\xEF\xBB", "\u03BF\u00BB"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MakeTextEncoding(c.position)->Decode(c.bytes), c.text)
+        << c.position << ' ' << c.bytes;
+}
+
 // A Greek command file reaches the register as Greek letters whether it was
 // written in 1253 or in 737.
 TEST(GreekCommandFile, InputCodePageToRegisterBytes) {
@@ -179,6 +229,25 @@ TEST(GreekCommandFile, InputCodePageToRegisterBytes) {
       {k1253, "\xC1\xE1\xDC", "\xC1\xE1\xDC"},
       {k737, "\x80\x98\xE1", "\xC1\xE1\xDC"},
       {k1253, "\x80", "\xA4"},  // euro
+      {kUtf8, "\xCE\x91\xE2\x82\xAC", "\xC1\xA4"},
+      // Bytes the code page does not define, and characters the register
+      // cannot show, reach it as '?', as the answer file shows them.
+      {k1253,
+       "A\xAA"
+       "B",
+       "A?B"},
+      {k1253, "\xD2\xFF", "??"},
+      {kAscii,
+       "\xC1"
+       "1",
+       "?1"},
+      {kUtf8,
+       "\xC1"
+       "1",
+       "?1"},
+      {k437, "caf\x82", "caf?"},
+      {k737, "\xB0\x80", "?\xC1"},
+      {kUtf8, "\xE4\xB8\xAD\xE2\x80\x93", "??"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.position << ' ' << c.fileBytes);

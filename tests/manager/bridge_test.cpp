@@ -30,8 +30,10 @@ TEST(Bridge, HandsTheSettingsToTheWorker) {
        false, dtDot, 737, 1253},
       {"no folder", "DecimalType=0\r\nInEncodingName=ascii\r\nOutEncodingName=437\r\n", true,
        dtComma, 20127, 437},
-      {"unknown names", "SourceDataPath=IN\r\nDecimalType=7\r\nInEncodingName=utf8\r\n", false,
+      {"unknown names", "SourceDataPath=IN\r\nDecimalType=7\r\nInEncodingName=UTF-16\r\n", false,
        dtComma, MakeTextEncoding(0)->CodePage(), MakeTextEncoding(0)->CodePage()},
+      {"UTF-8", "SourceDataPath=IN\r\nInEncodingName=utf8\r\nOutEncodingName=UTF-8\r\n", false,
+       dtComma, 65001, 65001},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

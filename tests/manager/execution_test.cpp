@@ -213,7 +213,7 @@ TEST_F(ExecutionTest, LineFailuresCarryTheTagOfTheLine) {
       {{"UNSUPPORT/1"},
        rcInvalidCommand,
        "<Line1(UNSUPPORT/1)>" + SysErrorMessage(ERROR_BAD_COMMAND_CODE)},
-      {{"TBL"}, rcError, "<Line1(TBL)>Argument out of range"},
+      {{"TBL"}, rcError, "<Line1(TBL)>Field 1 (table number) is required"},
       {{"TCL/5"}, rcEVastel, "<Line1(TCL/5)>" + RegisterError(40)},
   };
   for (const TCase& c : cases) {

@@ -43,13 +43,24 @@ TEST_F(FileOutcomeTest, AFileThatCanNeverSucceedIsAnsweredBeforeAnythingIsSent) 
   };
   const std::string sale = "SL/Coffee/1/1/2,50\r\n";
   const std::string badCommand = SysErrorMessage(ERROR_BAD_COMMAND_CODE);
-  const std::string noMode = SysErrorMessage(ERROR_INVALID_PARAMETER_CODE);
+  const std::string noMode = "Field 1 (payment mode) is required";
+  const std::string noTable = "Field 1 (table number) is required";
   const TCase cases[] = {
       {"unknown code after two sales", sale + sale + "XY/1/2\r\n" + "CR/1/5,00\r\n",
        "<Line3(XY/1/2)>" + badCommand, "UnSupport Command!"},
       {"payment without a mode", sale + "CR\r\n", "<Line2(CR)>" + noMode, "<Line2(CR)>" + noMode},
-      {"table without a number", "TBL\r\n" + sale, "<Line1(TBL)>Argument out of range",
-       "<Line1(TBL)>Argument out of range"},
+      {"table without a number", "TBL\r\n" + sale, "<Line1(TBL)>" + noTable,
+       "<Line1(TBL)>" + noTable},
+      {"price with the other decimal mark", sale + "SL/Espresso/1001/1/2.50\r\n",
+       "<Line2(SL/Espresso/1001/1/2.50)>Field 4 (unit price) \"2.50\" is not a number with the "
+       "decimal comma",
+       "<Line2(SL/Espresso/1001/1/2.50)>Field 4 (unit price) \"2.50\" is not a number with the "
+       "decimal comma"},
+      {"item byte too large", "SL/Coffee/1/1/2,50/300\r\n",
+       "<Line1(SL/Coffee/1/1/2,50/300)>Field 5 (item byte) \"300\" does not fit its field (0 to "
+       "255)",
+       "<Line1(SL/Coffee/1/1/2,50/300)>Field 5 (item byte) \"300\" does not fit its field (0 to "
+       "255)"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

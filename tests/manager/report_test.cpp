@@ -289,10 +289,18 @@ TEST_F(ReportTest, ZReportLineRefusedByTheOperatorIsAnsweredOnce) {
   };
   const TCase cases[] = {
       {"Print Now? No", false, {}, "transfer 0 0 1 1", "<Line1(ZZ)>User Cancel", 0},
-      {"transfer cancelled before", true, {false}, "transfer 1 0 0",
-       "<Line1(ZZ)>Print Report Error", 0},
-      {"transfer cancelled after", true, {false}, "transfer 0 0 0",
-       "<Line1(ZZ)>Print Report Error", 1},
+      {"transfer cancelled before",
+       true,
+       {false},
+       "transfer 1 0 0",
+       "<Line1(ZZ)>Print Report Error",
+       0},
+      {"transfer cancelled after",
+       true,
+       {false},
+       "transfer 0 0 0",
+       "<Line1(ZZ)>Print Report Error",
+       1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -118,9 +118,9 @@ TEST_F(WorkerTest, OutcomeOfAFileByItsResult) {
     const char* Name;
     std::string Content;
     std::function<void(WorkerTest&)> Prepare;
-    const char* Extension;  // nullptr: no output, the file stays
-    std::string Output;     // bytes of the output file
-    std::string Report;     // the closing report, %s = output path
+    const char* Extension;
+    std::string Output;  // bytes of the output file
+    std::string Report;  // the closing report, %s = output path
     bool Returns;
   };
   const std::string sale = "SL/Item/1/1/1,00\r\n";
@@ -135,9 +135,8 @@ TEST_F(WorkerTest, OutcomeOfAFileByItsResult) {
        "11/1/0\r\n" + sale + "CMI/x\r\n\r\n<Line3(CMI/x)>" + RegisterError1253(22),
        "Handle File[refused.txt(Ans:%s)] Error:<Line3(CMI/x)>" + RegisterError(22), false},
       {"packing error", sale + "CR\r\n", nullptr, ".ERR1",
-       sale + "CR\r\n\r\n<Line2(CR)>" + SysErrorMessage(ERROR_INVALID_PARAMETER_CODE),
-       "Handle File[packing error.txt(Ans:%s)] Error:<Line2(CR)>" +
-           SysErrorMessage(ERROR_INVALID_PARAMETER_CODE),
+       sale + "CR\r\n\r\n<Line2(CR)>Field 1 (payment mode) is required",
+       "Handle File[packing error.txt(Ans:%s)] Error:<Line2(CR)>Field 1 (payment mode) is required",
        false},
   };
   for (const TCase& c : cases) {
@@ -148,13 +147,6 @@ TEST_F(WorkerTest, OutcomeOfAFileByItsResult) {
     const std::string path = Drop(std::string(c.Name) + ".txt", c.Content);
     EXPECT_EQ(Handle(path), c.Returns);
     const std::vector<std::string> outputs = Outputs();
-    if (c.Extension == nullptr) {
-      EXPECT_TRUE(outputs.empty());
-      EXPECT_TRUE(platform::FileExists(path));
-      EXPECT_TRUE(log.Has(llError, c.Report));
-      platform::RemoveFile(path);
-      continue;
-    }
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_TRUE(test::EndsWith(outputs[0], c.Extension));
     EXPECT_EQ(ReadText(outputs[0]), c.Output);

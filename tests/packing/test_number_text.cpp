@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "packing/packer.h"
+#include "packing/number_text.h"
 
 namespace danvore {
 namespace {
@@ -15,10 +15,14 @@ constexpr double kNoNumber = -777;
 struct TDecimalCase {
   const char* text;
   TDecimalType type;
-  double value;  // kNoNumber: the default comes back
+  double value;  // kNoNumber: the text is no number
 };
 
-TEST(ParseDecimal, MapsTheMarksByTheDecimalType) {
+double DecimalOr(const char* text, TDecimalType type) {
+  return ReadDecimalText(text, type).value_or(kNoNumber);
+}
+
+TEST(ReadDecimalText, MapsTheMarksByTheDecimalType) {
   const TDecimalCase cases[] = {
       {"12,5", dtComma, 12.5},
       {"1,5", dtComma, 1.5},
@@ -58,20 +62,19 @@ TEST(ParseDecimal, MapsTheMarksByTheDecimalType) {
       {"0x10", dtDot, kNoNumber},
       {"1\n", dtDot, kNoNumber},
   };
-  TPacker packer;
   for (const TDecimalCase& c : cases) {
-    packer.DecimalType = c.type;
-    EXPECT_DOUBLE_EQ(packer.ParseDecimal(c.text, kNoNumber), c.value)
+    EXPECT_DOUBLE_EQ(DecimalOr(c.text, c.type), c.value)
         << '"' << c.text << "\" with " << (c.type == dtDot ? "dot" : "comma");
   }
 }
 
 struct TIntegerCase {
   const char* text;
-  std::int32_t value;  // -777: the default comes back
+  std::int64_t value;  // -777: the text is no whole number
 };
 
-TEST(ParseInteger, ReadsWholeNumbersOnly) {
+// The grammar does not depend on the decimal mark: none is allowed.
+TEST(ReadIntegerText, ReadsWholeNumbersOnly) {
   const TIntegerCase cases[] = {
       {"42", 42},
       {"-3", -3},
@@ -80,7 +83,10 @@ TEST(ParseInteger, ReadsWholeNumbersOnly) {
       {" 7 ", 7},
       {"2147483647", std::numeric_limits<std::int32_t>::max()},
       {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-      {"2147483648", -777},
+      {"2147483648", 2147483648},
+      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      {"99999999999999999999", std::numeric_limits<std::int64_t>::max()},
+      {"-99999999999999999999", std::numeric_limits<std::int64_t>::min()},
       {"1,0", -777},
       {"1.0", -777},
       {"1e2", -777},
@@ -90,12 +96,8 @@ TEST(ParseInteger, ReadsWholeNumbersOnly) {
       {"0x1F", -777},
       {"1 2", -777},
   };
-  for (const TDecimalType type : {dtComma, dtDot}) {
-    TPacker packer;
-    packer.DecimalType = type;
-    for (const TIntegerCase& c : cases) {
-      EXPECT_EQ(packer.ParseInteger(c.text, -777), c.value) << '"' << c.text << '"';
-    }
+  for (const TIntegerCase& c : cases) {
+    EXPECT_EQ(ReadIntegerText(c.text).value_or(-777), c.value) << '"' << c.text << '"';
   }
 }
 
@@ -114,7 +116,7 @@ class TNumericLocaleGuard {
 
 // The C library's number conversions follow LC_NUMERIC; the field rules
 // must not.
-TEST(ParseDecimal, IgnoresTheNumericLocale) {
+TEST(ReadDecimalText, IgnoresTheNumericLocale) {
   const TNumericLocaleGuard guard;
   bool commaLocale = false;
   for (const char* name : {"de_DE.UTF-8", "el_GR.UTF-8", "de-DE", "el-GR", "German"}) {
@@ -124,13 +126,10 @@ TEST(ParseDecimal, IgnoresTheNumericLocale) {
     }
   }
   if (!commaLocale) GTEST_SKIP() << "no locale with a decimal comma installed";
-  TPacker packer;
-  packer.DecimalType = dtDot;
-  EXPECT_DOUBLE_EQ(packer.ParseDecimal("1.5", kNoNumber), 1.5);
-  EXPECT_DOUBLE_EQ(packer.ParseDecimal("1,5", kNoNumber), kNoNumber);
-  packer.DecimalType = dtComma;
-  EXPECT_DOUBLE_EQ(packer.ParseDecimal("1,5", kNoNumber), 1.5);
-  EXPECT_DOUBLE_EQ(packer.ParseDecimal("1.5", kNoNumber), kNoNumber);
+  EXPECT_DOUBLE_EQ(DecimalOr("1.5", dtDot), 1.5);
+  EXPECT_DOUBLE_EQ(DecimalOr("1,5", dtDot), kNoNumber);
+  EXPECT_DOUBLE_EQ(DecimalOr("1,5", dtComma), 1.5);
+  EXPECT_DOUBLE_EQ(DecimalOr("1.5", dtComma), kNoNumber);
 }
 
 }  // namespace

@@ -99,24 +99,39 @@ const std::vector<TPackCase>& PackCases() {
        {Sale({{0, Hex("01 53 00 00 00 00 01 00 00 00 05 DC")},
               {17, Hex("CA C1 D6 C5 D3")},
               {55, Hex("0F F1 23 45 67 89 01")}})}},
-      // The decimal mark: the other character makes the field read as 0.
-      {"SL/A//1.5", dtComma, {Sale({{0, Hex("01 53 00 00 00 00 01")}, {17, "A"}})}},
+      // The decimal mark of the setting (the other one is refused, see the
+      // field error tests).
       {"SL/A//1.5", dtDot, {Sale({{0, Hex("01 53 00 00 00 00 01 00 00 00 05 DC")}, {17, "A"}})}},
-      {"SL/A//1,5", dtDot, {Sale({{0, Hex("01 53 00 00 00 00 01")}, {17, "A"}})}},
-      {"SL/A//1/1.234,50",
-       dtComma,
-       {Sale({{0, Hex("01 53 00 00 00 00 01 00 00 00 03 E8")}, {17, "A"}})}},
-      {"SL/A//1/1,234.50",
+      {"SL/A//1/1234.50",
        dtDot,
-       {Sale({{0, Hex("01 53 00 00 00 00 01 00 00 00 03 E8")}, {17, "A"}})}},
+       {Sale({{0, Hex("01 53 00 00 00 00 01 00 00 00 03 E8 00 00 01 E2 3A")},
+              {17, "A"},
+              {62, Hex("00 00 01 E2 3A")}})}},
+      // Numbers at the limits of their fields: the top bit is the sign.
+      {"SL/A//549755813,887/-5497558138,87",
+       dtComma,
+       {Sale({{0, Hex("01 53 00 00 00 00 01 7F FF FF FF FF FF FF FF FF FF")},
+              {17, "A"},
+              {62, Hex("FF FF FF FF FF")}})}},
+      {"SL/A//-0,5", dtComma, {Sale({{0, Hex("01 53 00 00 00 00 01 80 00 00 01 F4")}, {17, "A"}})}},
       // Text cut at 38 characters; the code follows right after it.
       {"SL/" + k38 + "ZZ/7",
        dtComma,
        {Sale({{0, Hex("01 53 00 00 00 00 01")}, {17, k38}, {61, Hex("07")}})}},
-      // Only the digit pairs right of a non-digit are written.
-      {"SL/A/12X45",
+      // A blank ends the item code; blanks in front of it are skipped.
+      {"SL/A/123 ABC",
        dtComma,
-       {Sale({{0, Hex("01 53 00 00 00 00 01")}, {17, "A"}, {61, Hex("45")}})}},
+       {Sale({{0, Hex("01 53 00 00 00 00 01")}, {17, "A"}, {60, Hex("01 23")}})}},
+      {"SL/A/ 12 ",
+       dtComma,
+       {Sale({{0, Hex("01 53 00 00 00 00 01")}, {17, "A"}, {61, Hex("12")}})}},
+      {"SL/A/12345678901234",
+       dtComma,
+       {Sale({{0, Hex("01 53 00 00 00 00 01")}, {17, "A"}, {55, Hex("12 34 56 78 90 12 34")}})}},
+      // Characters the register cannot show go out as "?", one per character.
+      {"SL/caf\u00E9 \U0001F600\u2013\uFFFD",
+       dtComma,
+       {Sale({{0, Hex("01 53 00 00 00 00 01")}, {17, "caf? ???"}})}},
       {"SL/A//1/1/255",
        dtComma,
        {Sale({{0, Hex("01 53 00 00 00 00 01 00 00 00 03 E8 00 00 00 00 64")},
@@ -128,6 +143,8 @@ const std::vector<TPackCase>& PackCases() {
       {"DE", dtComma, {Sale({{0, Hex("01 44")}}, 7)}},
       {"D%/10", dtComma, {Sale({{0, Hex("01 4D 00 00 03 E8")}}, 6)}},
       {"D%/12,5/9", dtComma, {Sale({{0, Hex("01 4D 00 00 04 E2")}}, 6)}},
+      {"D%/21474836,47", dtComma, {Sale({{0, Hex("01 4D 7F FF FF FF")}}, 6)}},
+      {"DE/", dtComma, {Sale({{0, Hex("01 44")}}, 7)}},
       {"TE/2",
        dtComma,
        {Sale({{0, Hex("01 42")}}, 2), Sale({{0, Hex("02 44 00 00 00 00 C8")}}, 7)}},
@@ -135,14 +152,16 @@ const std::vector<TPackCase>& PackCases() {
        dtComma,
        {Sale({{0, Hex("01 42")}}, 2), Sale({{0, Hex("02 44 00 00 00 00 C8")}}, 7)}},
       {"T%/10", dtComma, {Sale({{0, Hex("01 42")}}, 2), Sale({{0, Hex("02 4D 00 00 03 E8")}}, 6)}},
-      // Payments: mode 2 is sent as 4, above 5 as 5, unreadable as 1, the rest as it is.
+      // Payments: mode 2 is sent as 4, above 5 as 5, the rest as it is.
       {"CR/2/20", dtComma, {Payment({{0, Hex("01 46 04 00 00 00 07 D0")}})}},
       {"CR/7/20", dtComma, {Payment({{0, Hex("01 46 05 00 00 00 07 D0")}})}},
       {"CR/9/10", dtComma, {Payment({{0, Hex("01 46 05 00 00 00 03 E8")}})}},
       {"CR/6", dtComma, {Payment({{0, Hex("01 46 05")}})}},
       {"CR/5/10", dtComma, {Payment({{0, Hex("01 46 05 00 00 00 03 E8")}})}},
       {"CR/3", dtComma, {Payment({{0, Hex("01 46 03")}})}},
-      {"CR/x/10", dtComma, {Payment({{0, Hex("01 46 01 00 00 00 03 E8")}})}},
+      {"CR/127/10", dtComma, {Payment({{0, Hex("01 46 05 00 00 00 03 E8")}})}},
+      {"CR/-127", dtComma, {Payment({{0, Hex("01 46 FF")}})}},
+      {"CR/1/", dtComma, {Payment({{0, Hex("01 46 01")}})}},
       {"CR/0/10", dtComma, {Payment({{0, Hex("01 46 00 00 00 00 03 E8")}})}},
       {"CR/-1/10", dtComma, {Payment({{0, Hex("01 46 81 00 00 00 03 E8")}})}},
       {"CR/1/5/card", dtComma, {Payment({{0, Hex("01 46 01 00 00 00 01 F4")}, {8, "CARD"}})}},
@@ -195,8 +214,9 @@ const std::vector<TPackCase>& PackCases() {
       // Tables.
       {"TBL/12", dtComma, {{10017, Payload(2, {{0, Hex("00 0C")}})}}},
       {"TBL/300/9", dtComma, {{10017, Payload(2, {{0, Hex("01 2C")}})}}},
-      {"TBL/abc", dtComma, {{10017, Payload(2, {})}}},
-      {"TCL/x", dtComma, {{10016, Payload(2, {})}}},
+      {"TBL/", dtComma, {{10017, Payload(2, {})}}},
+      {"TBL/32767", dtComma, {{10017, Payload(2, {{0, Hex("7F FF")}})}}},
+      {"TCL/-3", dtComma, {{10016, Payload(2, {{0, Hex("80 03")}})}}},
       {"TCL/7", dtComma, {{10016, Payload(2, {{0, Hex("00 07")}})}}},
       {"TMP/3", dtComma, {{10018, Payload(2, {{0, Hex("00 03")}})}}},
       {"TTR/3/7", dtComma, {{10015, Payload(4, {{0, Hex("00 03 00 07")}})}}},
@@ -212,8 +232,8 @@ const std::vector<TPackCase>& PackCases() {
       // Clerk login: number in 2 bytes, password in 4.
       {"11/3/1234", dtComma, {{10002, Payload(6, {{0, Hex("00 03 00 00 04 D2")}})}}},
       {"11/7", dtComma, {{10002, Payload(6, {{0, Hex("00 07")}})}}},
-      {"11/x/y", dtComma, {{10002, Payload(6, {})}}},
-      {"11/1,0/5", dtComma, {{10002, Payload(6, {{5, "\x05"}})}}},
+      {"11//5", dtComma, {{10002, Payload(6, {{5, "\x05"}})}}},
+      {"11/32767/2147483647", dtComma, {{10002, Payload(6, {{0, Hex("7F FF 7F FF FF FF")}})}}},
       // Not a command: nothing to send.
       {"UNSUPPORT/1", dtComma, {}},
       {"XY/1", dtComma, {}},
@@ -231,38 +251,6 @@ TEST(PackData, PacksEveryLineKind) {
       EXPECT_EQ(list[i].Command, c.items[i].command) << c.line << " item " << i;
       EXPECT_EQ(list[i].Data, c.items[i].data) << c.line << " item " << i;
     }
-  }
-}
-
-struct TErrorCase {
-  const char* line;
-  bool invalidParameter;  // else the list-index error
-};
-
-TEST(PackData, RequiredFieldsFailTheLineWithoutTakingASaleNumber) {
-  const TErrorCase cases[] = {
-      {"CR", true}, {"CR/", true}, {"CR//10", true}, {"TBL", false}, {"TCL", false}, {"TMP", false},
-  };
-  for (const TErrorCase& c : cases) {
-    TPacker packer;
-    if (c.invalidParameter) {
-      try {
-        PackLine(packer, c.line);
-        ADD_FAILURE() << c.line << " did not fail";
-      } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(e.what(), SysErrorMessage(87)) << c.line;
-      }
-    } else {
-      try {
-        PackLine(packer, c.line);
-        ADD_FAILURE() << c.line << " did not fail";
-      } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "Argument out of range") << c.line;
-      }
-    }
-    const TPackedList next = PackLine(packer, "CL");
-    ASSERT_EQ(next.size(), 1u);
-    EXPECT_EQ(next[0].Data, TBytes({0x01, 0x43})) << "after " << c.line;
   }
 }
 

@@ -57,6 +57,29 @@ TEST(UtfTest, MalformedInputBecomesReplacementCharacters) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+TEST(UtfTest, CodePointsOnePerCharacter) {
+  const struct {
+    std::string Utf8;
+    std::u32string CodePoints;
+  } cases[] = {
+      {"", U""},
+      {"\u03A9a\u20AC", U"\u03A9a\u20AC"},
+      {"\xF0\x9F\x98\x80!", U"\U0001F600!"},  // outside the basic plane: one, not two
+      {"a\xFF"
+       "b",
+       U"a\uFFFDb"},
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToUtf32(c.Utf8), c.CodePoints) << c.Utf8;
+    if (IsValidUtf8(c.Utf8)) {
+      EXPECT_EQ(Utf32ToUtf8(c.CodePoints), c.Utf8) << c.Utf8;
+    }
+  }
+  // Values that are no character are written as U+FFFD.
+  EXPECT_EQ(Utf32ToUtf8(std::u32string{0xD800, U'x', 0x110000}), "\xEF\xBF\xBDx\xEF\xBF\xBD");
+}
+
 TEST(SystemErrorTextTest, KnownCodesHaveOneLineTexts) {
   for (const int code : {13, 20, 22, 87, 1167, 1222, 1460}) {
     const std::string text = SystemErrorText(code);

@@ -126,7 +126,7 @@ TEST_F(MainWindowTest, CreationSelectsEncodingsAndDecimalSymbolWithoutRegardToCa
   const TStoredOptions cases[] = {
       {"InEncodingName=ascii\nOutEncodingName=1253\nDecimalType=1\n", 1, 4, 1, dtDot, 20127},
       {"InEncodingName=DEFAULT\nOutEncodingName=437\nDecimalType=0\n", 0, 2, 0, dtComma, 0},
-      {"InEncodingName=utf8\nOutEncodingName=\nDecimalType=7\n", -1, -1, -1, dtComma, 0},
+      {"InEncodingName=UTF-16\nOutEncodingName=\nDecimalType=7\n", -1, -1, -1, dtComma, 0},
   };
   for (const TStoredOptions& c : cases) {
     SCOPED_TRACE(c.Keys);
@@ -144,10 +144,10 @@ TEST_F(MainWindowTest, CreationSelectsEncodingsAndDecimalSymbolWithoutRegardToCa
 }
 
 TEST_F(MainWindowTest, UnknownInputEncodingStopsTheNextApply) {
-  FFolder.WriteConfig("InEncodingName=utf8\n");
+  FFolder.WriteConfig("InEncodingName=UTF-16\n");
   TfrmMain& w = Create();
   FillValid(w);
-  w.cbbInEncoding->setCurrentIndex(EncodingPosition("utf8"));
+  w.cbbInEncoding->setCurrentIndex(EncodingPosition("UTF-16"));
   w.btnApplyClick();
   ASSERT_EQ(FHooks.Messages.size(), 1u);
   EXPECT_EQ(FHooks.Messages[0], QStringLiteral("Input Encoding Empty!"));

@@ -12,13 +12,14 @@
 namespace danvore {
 namespace {
 
-enum TPosition { kDefault = 0, kAscii = 1, k437 = 2, k737 = 3, k1253 = 4 };
+enum TPosition { kDefault = 0, kAscii = 1, k437 = 2, k737 = 3, k1253 = 4, kUtf8 = 5 };
 
 TEST(WindowsTextEncodingTest, EachChoiceUsesItsCodePage) {
   const struct {
     int Position;
     int CodePage;
-  } cases[] = {{kDefault, 0}, {kAscii, 20127}, {k437, 437}, {k737, 737}, {k1253, 1253}};
+  } cases[] = {{kDefault, 0}, {kAscii, 20127}, {k437, 437},
+               {k737, 737},   {k1253, 1253},   {kUtf8, CP_UTF8}};
   for (const auto& c : cases)
     EXPECT_EQ(MakeTextEncoding(c.Position)->CodePage(), c.CodePage) << c.Position;
 }
@@ -42,6 +43,7 @@ TEST(WindowsTextEncodingTest, RoundTripsTheCharactersOfEachCodePage) {
       {k1253, "ΚΑΦΕΣ", "\xCA\xC1\xD6\xC5\xD3"},
       {k1253, "άς€Ά", "\xDC\xF2\x80\xA2"},
       {k1253, "SL/ΝΕΡΟ 0,5L/1/0,50/0", "SL/\xCD\xC5\xD1\xCF 0,5L/1/0,50/0"},
+      {kUtf8, "ΚΑΦΕΣ € \xF0\x9F\x98\x80", "ΚΑΦΕΣ € \xF0\x9F\x98\x80"},
   };
   for (const auto& c : cases) {
     const auto encoding = MakeTextEncoding(c.Position);
@@ -56,9 +58,14 @@ TEST(WindowsTextEncodingTest, BytesACodePageLeavesUndefinedBecomeReplacementChar
     std::string Bytes;
     std::string Text;
   } cases[] = {
-      {kAscii, "A\xC1", "A\xEF\xBF\xBD"}, {kAscii, "\x80\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {k1253, "\xAA", "\xEF\xBF\xBD"},    {k1253, "\xD2", "\xEF\xBF\xBD"},
+      {kAscii, "A\xC1", "A\xEF\xBF\xBD"},
+      {kAscii, "\x80\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {k1253, "\xAA", "\xEF\xBF\xBD"},
+      {k1253, "\xD2", "\xEF\xBF\xBD"},
       {k1253, "\xFF", "\xEF\xBF\xBD"},
+      {kUtf8, "a\xC1", "a\xEF\xBF\xBD"},
+      // A UTF-8 byte-order mark: the file is UTF-8 in any choice.
+      {k1253, "\xEF\xBB\xBF\xCE\x91", "Α"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MakeTextEncoding(c.Position)->Decode(c.Bytes), c.Text) << c.Position;
