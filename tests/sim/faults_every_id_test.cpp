@@ -106,15 +106,19 @@ std::vector<std::uint32_t> RepliedPackNums(const TScriptedChannel& channel) {
   return packNums;
 }
 
-TEST(FaultsOnEveryCommand, ExecutedWithoutAReply) {
+TEST(FaultsOnEveryCommand, ExecutedWhetherTheReplyIsLostOrLate) {
   struct TFault {
     const char* Command;
+    const char* Suffix;
+    bool Answered;         // the hit request gets its reply after all
     bool ConnectionStays;  // the request after it is answered
   };
-  const TFault faults[] = {{"exec-drop", true}, {"exec-close", false}};
+  const TFault faults[] = {{"exec-drop", "", false, true},
+                           {"exec-close", "", false, false},
+                           {"late", " 20", true, true}};
   for (const TFault& fault : faults) {
     for (const TIdCase& c : StateChangingCommands()) {
-      const std::string command = std::string(fault.Command) + " " + Aim(c);
+      const std::string command = std::string(fault.Command) + " " + Aim(c) + fault.Suffix;
       SCOPED_TRACE(command + " (" + std::to_string(c.Payload.size()) + " bytes)");
       TSimOptions options;
       options.Commands = {command};
@@ -127,6 +131,7 @@ TEST(FaultsOnEveryCommand, ExecutedWithoutAReply) {
       }
       inputs.push_back(RequestFrame(c.Id, kFaultedPackNum, c.Payload));
       inputs.push_back(RequestFrame(20000, kAfterPackNum, {}));
+      if (fault.Answered) expected.push_back(kFaultedPackNum);
       if (fault.ConnectionStays) expected.push_back(kAfterPackNum);
       TScriptedChannel channel(inputs);
       sim.ServeConnection(channel);
@@ -137,28 +142,6 @@ TEST(FaultsOnEveryCommand, ExecutedWithoutAReply) {
       sim.Control("faults", &armed);
       EXPECT_EQ(armed, "no faults\n") << "spent on that request";
     }
-  }
-}
-
-TEST(FaultsOnEveryCommand, LateRepliesStillComeAndInOrder) {
-  for (const TIdCase& c : StateChangingCommands()) {
-    SCOPED_TRACE(std::to_string(c.Id) + " (" + std::to_string(c.Payload.size()) + " bytes)");
-    TSimOptions options;
-    options.Commands = {"late " + Aim(c) + " 20"};
-    TSimulator sim(options);
-    std::vector<TBytes> inputs;
-    std::vector<std::uint32_t> expected;
-    for (std::uint32_t i = 0; i < c.Before.size(); ++i) {
-      inputs.push_back(RequestFrame(c.Before[i].Id, i, c.Before[i].Payload));
-      expected.push_back(i);
-    }
-    inputs.push_back(RequestFrame(c.Id, kFaultedPackNum, c.Payload));
-    inputs.push_back(RequestFrame(20000, kAfterPackNum, {}));
-    expected.insert(expected.end(), {kFaultedPackNum, kAfterPackNum});
-    TScriptedChannel channel(inputs);
-    sim.ServeConnection(channel);
-    EXPECT_EQ(RepliedPackNums(channel), expected);
-    EXPECT_TRUE(c.TookEffect(sim));
   }
 }
 
