@@ -150,6 +150,43 @@ TEST_F(ExecutionTest, ErrorFourteenIsRepeatedOnlyAfterAReconnect) {
   }
 }
 
+// The register leaves a closed receipt's data pending: the status check
+// after the line that closed it reads the data away.
+TEST_F(ExecutionTest, StatusCheckAfterAReceiptEndsReadsTheReceiptData) {
+  struct TCase {
+    const char* Name;
+    const char* Control;
+    std::vector<std::string> Lines;
+    std::vector<std::int32_t> Ids;
+  };
+  const TCase cases[] = {
+      {"payment closes the receipt",
+       "receipt-data on",
+       {"SL/A/1/1/1,00", "CR/1/1,00"},
+       {10004, 10004, 20000, 10009, 10009}},
+      {"close line",
+       "receipt-data on",
+       {"SL/A/1/1/1,00", "ER"},
+       {10004, 10004, 20000, 10009, 10009}},
+      {"void leaves no data", "receipt-data on", {"SL/A/1/1/1,00", "CL"}, {10004, 10004, 20000}},
+      {"partial payment", "receipt-data on", {"SL/A/1/1/2,00", "CR/1/1,00"}, {10004, 10004, 20000}},
+      {"register without receipt data",
+       "receipt-data off",
+       {"SL/A/1/1/1,00", "CR/1/1,00"},
+       {10004, 10004, 20000}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartSimulator(Port());
+    MakeManager();
+    Control(c.Control);
+    const TResult result = Run(c.Lines);
+    EXPECT_EQ(result.Code, rcSuccess) << result.Msg;
+    EXPECT_EQ(test::RequestIds(Sim()), c.Ids);
+    EXPECT_EQ(Sim().StatusWord() & 0x02, 0) << "nothing is left pending";
+  }
+}
+
 TEST_F(ExecutionTest, ClerkWithoutPasswordUsesTheStoredOneAndIsRemembered) {
   MakeManager();
   Control("clerk 3 333");

@@ -131,6 +131,14 @@ TEST_F(ControlCommands, RejectsWhatItDoesNotUnderstand) {
       {"status", "status needs BITS (0..0xFFFF)"},
       {"status 0x10000", "status needs BITS (0..0xFFFF)"},
       {"props-length 29", "bad number '29' for props-length"},
+      {"late 10004", "wrong number of arguments for late"},
+      {"late 10004 1 2 3", "wrong number of arguments for late"},
+      {"late 10004 0 100", "bad number '0' for late"},
+      {"late 10004 soon", "bad number 'soon' for late"},
+      {"exec-lose", "wrong number of arguments for exec-lose"},
+      {"lose-receipt now", "wrong number of arguments for lose-receipt"},
+      {"receipt-data", "receipt-data needs on or off"},
+      {"receipt-data maybe", "receipt-data needs on or off"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Line);
@@ -140,6 +148,7 @@ TEST_F(ControlCommands, RejectsWhatItDoesNotUnderstand) {
   }
   EXPECT_EQ(Faults.Describe(), "no faults\n");
   EXPECT_EQ(State.StatusWord(), 0);
+  EXPECT_TRUE(State.ReceiptDataOn());
 }
 
 TEST_F(ControlCommands, SetsRegisterState) {
@@ -161,8 +170,13 @@ TEST_F(ControlCommands, SetsRegisterState) {
   EXPECT_TRUE(Exec("baud 115200"));
   EXPECT_EQ(State.Baud(), 115200);
   EXPECT_TRUE(Exec("clerk 5 0x10"));
+  EXPECT_TRUE(Exec("receipt-data off"));
+  EXPECT_FALSE(State.ReceiptDataOn());
   std::string reply;
   EXPECT_TRUE(Exec("state", &reply));
+  EXPECT_NE(reply.find("receipt-data off"), std::string::npos) << reply;
+  EXPECT_TRUE(Exec("receipt-data on"));
+  EXPECT_TRUE(State.ReceiptDataOn());
   EXPECT_NE(reply.find("status 0x0B \"LOW PAPER\""), std::string::npos) << reply;
   EXPECT_NE(reply.find("transfer 1 4 0 length 2"), std::string::npos) << reply;
   EXPECT_TRUE(Exec("# a comment"));
@@ -173,16 +187,17 @@ TEST_F(ControlCommands, SetsRegisterState) {
 }
 
 TEST_F(ControlCommands, ArmsFaults) {
-  for (const char* line : {"delay 25", "drop 2", "stale", "garbage 2", "split 40", "close-after 3",
-                           "refuse 10004 14 fe", "exec-drop 30009", "exec-close 10012",
-                           "exit-after 10004", "kill-pid 99"}) {
+  for (const char* line :
+       {"delay 25", "drop 2", "stale", "garbage 2", "split 40", "close-after 3",
+        "refuse 10004 14 fe", "exec-drop 30009", "exec-close 10012", "exit-after 10004",
+        "kill-pid 99", "exec-lose 10004", "late 10004 150"}) {
     SCOPED_TRACE(line);
     EXPECT_TRUE(Exec(line));
   }
   EXPECT_EQ(Faults.Describe(),
             "delay 25\ndrop 2\nstale 1 200\ngarbage 2\nsplit 40 1\nclose-after 3\n"
             "refuse 10004 14 fe\nexec-drop 30009 x1\nexec-close 10012 x1\n"
-            "exit-after 10004 x1\nkill-pid 99\n");
+            "exit-after 10004 x1\nexec-lose 10004 x1\nlate 10004 x1 150ms\nkill-pid 99\n");
   EXPECT_TRUE(Exec("clear-faults"));
   EXPECT_EQ(Faults.Describe(), "no faults\n");
 }
@@ -191,10 +206,11 @@ TEST_F(ControlCommands, HelpListsEveryCommand) {
   std::string help;
   ASSERT_TRUE(Exec("help", &help));
   for (const char* command :
-       {"quit",       "state",        "faults",       "clear-faults", "delay",   "drop",
-        "stale",      "garbage",      "split",        "close-after",  "refuse",  "exec-drop",
-        "exec-close", "exit-after",   "kill-pid",     "status",       "pending", "transfer",
-        "clerk",      "props-status", "props-length", "baud"}) {
+       {"quit",         "state",        "faults",       "clear-faults", "delay",   "drop",
+        "stale",        "garbage",      "split",        "close-after",  "refuse",  "exec-drop",
+        "exec-close",   "exit-after",   "kill-pid",     "status",       "pending", "transfer",
+        "clerk",        "props-status", "props-length", "baud",         "late",    "exec-lose",
+        "lose-receipt", "receipt-data"}) {
     EXPECT_NE(help.find(std::string("  ") + command + " "), std::string::npos) << command;
   }
 }

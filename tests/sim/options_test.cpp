@@ -8,10 +8,11 @@ namespace {
 TEST(CommandLine, ReadsTransportsAndRegisterSettings) {
   TSimCommandLine line;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine({"--tcp", "127.0.0.1:0", "--pty", "/tmp/ecr", "--baud", "115200",
-                                "--ecr-id", "77", "--journal", "j.txt", "--frames", "f.jsonl",
-                                "--status", "0x0C", "--status-text", "PAPER OUT"},
-                               line, error))
+  ASSERT_TRUE(
+      ParseCommandLine({"--tcp", "127.0.0.1:0", "--pty", "/tmp/ecr", "--baud", "115200", "--ecr-id",
+                        "77", "--journal", "j.txt", "--frames", "f.jsonl", "--status", "0x0C",
+                        "--status-text", "PAPER OUT", "--records", "r.jsonl", "--no-receipt-data"},
+                       line, error))
       << error;
   EXPECT_TRUE(line.Tcp);
   EXPECT_EQ(line.TcpHost, "127.0.0.1");
@@ -22,6 +23,8 @@ TEST(CommandLine, ReadsTransportsAndRegisterSettings) {
   EXPECT_EQ(line.Options.EcrId, 77u);
   EXPECT_EQ(line.Options.JournalPath, "j.txt");
   EXPECT_EQ(line.Options.FramesPath, "f.jsonl");
+  EXPECT_EQ(line.Options.RecordsPath, "r.jsonl");
+  EXPECT_FALSE(line.Options.Setup.ReceiptData);
   EXPECT_EQ(line.Options.Setup.StatusBits, 0x0C);
   EXPECT_EQ(line.Options.Setup.StatusText, "PAPER OUT");
   EXPECT_TRUE(line.Options.Commands.empty());
@@ -49,6 +52,7 @@ TEST(CommandLine, FaultOptionsBecomeControlLines) {
       "status 8 JAM"};
   EXPECT_EQ(line.Options.Commands, expected);
   EXPECT_EQ(line.SerialDevice, "/dev/ttyS0");
+  EXPECT_TRUE(line.Options.Setup.ReceiptData) << "on unless turned off";
   EXPECT_EQ(line.SerialBaud, 9600);
 }
 
@@ -68,6 +72,8 @@ TEST(CommandLine, ReportsMistakes) {
       {{"--pty", "x", "--delay", "soon"}, "bad number 'soon' for delay"},
       {{"--pty", "x", "--refuse", "10004"}, "wrong number of arguments for refuse"},
       {{"--pty", "x", "--command", "dance"}, "unknown command 'dance' (try help)"},
+      {{"--pty", "x", "--late", "10004"}, "wrong number of arguments for late"},
+      {{"--pty", "x", "--exec-lose", "10004,0"}, "bad number '0' for exec-lose"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Error);
@@ -85,12 +91,15 @@ TEST(CommandLine, HelpDocumentsEveryOption) {
   EXPECT_TRUE(line.Help);
   const std::string usage = UsageText();
   for (const char* option :
-       {"--tcp",           "--allow-remote", "--pty",       "--serial",       "--baud",
-        "--ecr-id",        "--journal",      "--frames",    "--status",       "--status-text",
-        "--pending",       "--transfer",     "--clerk",     "--props-status", "--props-length",
-        "--delay",         "--drop",         "--stale",     "--garbage",      "--split",
-        "--close-after",   "--refuse",       "--exec-drop", "--exec-close",   "--kill-pid",
-        "--kill-after-id", "--command",      "--help",      "  quit",         "  exit-after"}) {
+       {"--tcp",         "--allow-remote",  "--pty",          "--serial",
+        "--baud",        "--ecr-id",        "--journal",      "--frames",
+        "--status",      "--status-text",   "--pending",      "--transfer",
+        "--clerk",       "--props-status",  "--props-length", "--delay",
+        "--drop",        "--stale",         "--garbage",      "--split",
+        "--close-after", "--refuse",        "--exec-drop",    "--exec-close",
+        "--kill-pid",    "--kill-after-id", "--command",      "--help",
+        "  quit",        "  exit-after",    "--records",      "--no-receipt-data",
+        "--late",        "--exec-lose"}) {
     EXPECT_NE(usage.find(std::string(option) + " "), std::string::npos) << option;
   }
 }

@@ -135,8 +135,9 @@ TEST_F(ProgramTest, ServesUntilQuitWithCommandsAndFiles) {
   TTempDir dir;
   const std::string frames = dir.File("frames.jsonl");
   const std::string journal = dir.File("journal.txt");
-  TProgram program({"--tcp", "127.0.0.1:0", "--frames", frames, "--journal", journal, "--status",
-                    "8", "--status-text", "JAM"});
+  const std::string records = dir.File("records.jsonl");
+  TProgram program({"--tcp", "127.0.0.1:0", "--frames", frames, "--journal", journal, "--records",
+                    records, "--status", "8", "--status-text", "JAM"});
   TTcpTestClient client(program.ListeningPort());
   EXPECT_EQ(StatusReply(client, 0), (TBytes{0, 8, 'J', 'A', 'M'}));
 
@@ -164,6 +165,9 @@ TEST_F(ProgramTest, ServesUntilQuitWithCommandsAndFiles) {
           "{\"id\":30009,\"code\":57375,\"packnum\":0,\"ecrid\":123456,\"payload\":\"313031\"}"),
       std::string::npos);
   EXPECT_NE(ReadFileText(journal).find("X REPORT"), std::string::npos);
+  const std::string printed = ReadFileText(records);
+  EXPECT_EQ(printed.rfind("{\"kind\":\"x-report\",\"lines\":[\"X REPORT\",", 0), 0u) << printed;
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
 }
 
 TEST_F(ProgramTest, EndsOnSigterm) {

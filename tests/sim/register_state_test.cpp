@@ -39,11 +39,12 @@ struct TScenario {
   std::int64_t Net;
 };
 
+// A closed receipt leaves its data pending (0x02); a voided one does not.
 TEST(RegisterState, ReceiptScenarios) {
   const TBytes er = PaymentPayload(1, 0);
   const std::vector<TScenario> scenarios = {
       {"sale then ER closes the receipt",
-       {{10004, SalePayload(150), 0, 0x10, 150}, {10004, er, 0, 0x00, 0}},
+       {{10004, SalePayload(150), 0, 0x10, 150}, {10004, er, 0, 0x02, 0}},
        1,
        0,
        150},
@@ -51,7 +52,7 @@ TEST(RegisterState, ReceiptScenarios) {
        {{10004, SalePayload(1000), 0, 0x10, 1000},
         {10004, SalePayload(250), 0, 0x10, 1250},
         {10004, PaymentPayload(4, 500), 0, 0x30, 1250},
-        {10004, PaymentPayload(1, 1000), 0, 0x00, 0}},
+        {10004, PaymentPayload(1, 1000), 0, 0x02, 0}},
        1,
        0,
        1250},
@@ -61,19 +62,19 @@ TEST(RegisterState, ReceiptScenarios) {
         {10004, PercentPayload(1000), 0, 0x10, 1530},
         {10004, LetterPayload('B'), 0, 0x10, 1530},
         {10004, DiscountPayload(30), 0, 0x10, 1500},
-        {10004, er, 0, 0x00, 0}},
+        {10004, er, 0, 0x02, 0}},
        1,
        0,
        1500},
       {"refund lowers the total",
        {{10004, SalePayload(1000), 0, 0x10, 1000},
         {10004, ItemPayload('R', 1000, 400, "BACK"), 0, 0x10, 600},
-        {10004, er, 0, 0x00, 0}},
+        {10004, er, 0, 0x02, 0}},
        1,
        0,
        600},
       {"quantity times price, rounded to cents",
-       {{10004, ItemPayload('S', 2500, 333, "X"), 0, 0x10, 833}, {10004, er, 0, 0x00, 0}},
+       {{10004, ItemPayload('S', 2500, 333, "X"), 0, 0x10, 833}, {10004, er, 0, 0x02, 0}},
        1,
        0,
        833},
@@ -97,7 +98,7 @@ TEST(RegisterState, ReceiptScenarios) {
         {10004, DiscountPayload(5), rePaymentStarted, 0x30, 1000},
         {10004, LetterPayload('B'), rePaymentStarted, 0x30, 1000},
         {10004, LetterPayload('C'), rePaymentStarted, 0x30, 1000},
-        {10004, er, 0, 0x00, 0}},
+        {10004, er, 0, 0x02, 0}},
        1,
        0,
        1000},

@@ -195,6 +195,20 @@ const TFaultCase kFaultCases[] = {
        EXPECT_EQ(frames[0].PackNum, 1u);
        EXPECT_EQ(frames[0].Payload, (TBytes{0, 0x10}));  // executed all the same
      }},
+    {"late 10004 1500",
+     [](TSimulator& sim, std::uint16_t port) {
+       TTcpTestClient client(port);
+       const Clock::time_point start = Clock::now();
+       client.Send(RequestFrame(10004, 0, SalePayload(150)));
+       ASSERT_TRUE(WaitUntil([&] { return sim.ReceiptOpen(); }));  // executed at once ...
+       client.Send(RequestFrame(20000, 1, {}));
+       std::vector<TSimFrame> frames;
+       ASSERT_TRUE(client.ReadFrames(2, frames));
+       EXPECT_GE(MsSince(start), 1500);  // ... answered late
+       EXPECT_EQ(frames[0].PackNum, 0u);
+       EXPECT_EQ(frames[1].PackNum, 1u);  // the status waited for the late reply
+       EXPECT_EQ(frames[1].Payload, (TBytes{0, 0x10}));
+     }},
     {"exec-close 10004",
      [](TSimulator& sim, std::uint16_t port) {
        {

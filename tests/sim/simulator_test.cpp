@@ -139,6 +139,83 @@ TEST(Simulator, DelaysReplies) {
   EXPECT_GE(MsBetween(start, channel.Writes[0].At), 150);
 }
 
+// Only the aimed request waits: the replies before and after it leave at
+// once (the bounds are generous: the late pause is what they must not take).
+TEST(Simulator, ALateReplyDelaysOnlyItsRequest) {
+  constexpr long long kLateMs = 400;
+  TSimulator simulator(WithCommands({"late 10004 2 400"}));
+  TScriptedChannel channel({RequestFrame(10004, 0, SalePayload(100)),
+                            RequestFrame(10004, 1, SalePayload(200)),
+                            RequestFrame(10004, 2, SalePayload(300))});
+  const Clock::time_point start = Clock::now();
+  simulator.ServeConnection(channel);
+  ASSERT_EQ(channel.Writes.size(), 3u);
+  EXPECT_EQ(ParseFrames(channel.Written()).at(1).PackNum, 1u);
+  EXPECT_LT(MsBetween(start, channel.Writes[0].At), kLateMs);
+  EXPECT_GE(MsBetween(channel.Writes[0].At, channel.Writes[1].At), kLateMs);
+  EXPECT_LT(MsBetween(channel.Writes[1].At, channel.Writes[2].At), kLateMs);
+  EXPECT_EQ(simulator.ReceiptTotal(), 600);
+}
+
+TEST(Simulator, WritesOneRecordLinePerFinishedBlock) {
+  TTempDir dir;
+  TSimOptions options;
+  options.RecordsPath = dir.File("records.jsonl");
+  TSimulator simulator(options);
+  TScriptedChannel channel({RequestFrame(10004, 0, SalePayload(150, "ΤΣΑΪ")),
+                            RequestFrame(10004, 1, PaymentPayload(1, 0)),
+                            RequestFrame(30009, 0, Text("101")), RequestFrame(10012, 0, Text("d")),
+                            RequestFrame(10004, 0, SalePayload(90, "CAKE"))});
+  simulator.ServeConnection(channel);
+  const std::vector<TPrintRecord> records = simulator.Printed();
+  ASSERT_EQ(records.size(), 3u) << "the open receipt is not finished";
+  std::string expected;
+  std::string printed;
+  for (const TPrintRecord& record : records) {
+    expected += PrintRecordLine(record);
+    for (const std::string& line : record.Lines)
+      printed += line + "\n";
+  }
+  EXPECT_EQ(ReadFileText(options.RecordsPath), expected);
+  EXPECT_EQ(
+      expected.rfind("{\"kind\":\"receipt\",\"number\":1,\"outcome\":\"closed\",\"total\":150,"
+                     "\"items\":[{\"text\":\"ΤΣΑΪ\",\"quantity\":1000,\"price\":150,"
+                     "\"refund\":false}],\"lines\":[\"RECEIPT 0001\",",
+                     0),
+      0u);
+  EXPECT_NE(expected.find("\n{\"kind\":\"x-report\",\"lines\":[\"X REPORT\","), std::string::npos);
+  EXPECT_EQ(expected.substr(expected.rfind("{")), "{\"kind\":\"drawer\",\"lines\":[]}\n");
+  // The records hold the lines exactly as the text journal shows them.
+  const std::string journal = simulator.Journal();
+  EXPECT_EQ(journal.substr(0, printed.size()), printed);
+  EXPECT_EQ(simulator.ClosedReceiptItems(), (std::vector<std::vector<std::string>>{{"ΤΣΑΪ"}}));
+  EXPECT_EQ(simulator.PrintedCount(pkXReport), 1);
+  EXPECT_EQ(simulator.PrintedCount(pkZReport), 0);
+}
+
+TEST(Simulator, LosesTheOpenReceiptOnCommand) {
+  TTempDir dir;
+  TSimOptions options;
+  options.JournalPath = dir.File("journal.txt");
+  options.RecordsPath = dir.File("records.jsonl");
+  TSimulator simulator(options);
+  TScriptedChannel sale({RequestFrame(10004, 0, SalePayload(150, "SOUP"))});
+  simulator.ServeConnection(sale);
+  std::string reply;
+  EXPECT_TRUE(simulator.Control("lose-receipt", &reply));
+  EXPECT_EQ(reply, "ok");
+  EXPECT_FALSE(simulator.ReceiptOpen());
+  EXPECT_EQ(simulator.StatusWord(), 0);
+  const std::vector<TPrintRecord> lost = simulator.Receipts(roLost);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].ItemTexts(), (std::vector<std::string>{"SOUP"}));
+  EXPECT_EQ(ReadFileText(options.JournalPath), simulator.Journal()) << "what is on paper";
+  EXPECT_EQ(ReadFileText(options.RecordsPath), PrintRecordLine(lost[0]));
+  EXPECT_TRUE(simulator.Control("lose-receipt", &reply));
+  EXPECT_EQ(reply, "no receipt is open");
+  EXPECT_EQ(simulator.Printed().size(), 1u);
+}
+
 TEST(Simulator, LosesExecutesOrClosesAsTheFaultsSay) {
   const TBytes sale = RequestFrame(10004, 1, SalePayload(150));
   const TBytes status = RequestFrame(20000, 2, {});

@@ -34,6 +34,12 @@ constexpr char kHelp[] =
     "  exit-after ID [NTH]           execute the NTH (1) next command ID, then kill the process\n"
     "                                set with kill-pid (without one: the simulator exits at once)\n"
     "  kill-pid PID                  the process that exit-after kills\n"
+    "  late ID [NTH] MS              execute the NTH (1) next command ID at once, send its reply\n"
+    "                                MS ms later; requests that come meanwhile wait for it\n"
+    "  exec-lose ID [NTH]            execute the NTH (1) next command ID, then lose the open\n"
+    "                                receipt as by a power cut; no reply\n"
+    "  lose-receipt                  lose the open receipt now as by a power cut\n"
+    "  receipt-data on|off           a closed receipt leaves its data for 10009 (on)\n"
     "  status BITS [TEXT]            set the status word: 0x01/0x02 pending data, 0x04 connect\n"
     "                                required, 0x08 error condition; TEXT: the status text\n"
     "  pending FIRST SECOND          non-empty answers to 20002 and to 10009 before empty ones\n"
@@ -103,8 +109,8 @@ std::string StateSummary(const TRegisterState& s) {
          Format("daily receipts %d voided %d net %s z %d\n", d.Receipts, d.Voided,
                 FormatAmount(d.Net()), s.ZCount()) +
          Format("transfer %d %d %d length %d\n", t.Status, t.Attempts, t.Done, t.ReplyLength) +
-         Format("clerk %d baud %d pending %d %d\n", s.LastClerk(), s.Baud(), s.PendingFirst(),
-                s.PendingSecond());
+         Format("clerk %d baud %d pending %d %d receipt-data %s\n", s.LastClerk(), s.Baud(),
+                s.PendingFirst(), s.PendingSecond(), s.ReceiptDataOn() ? "on" : "off");
 }
 
 using THandler =
@@ -142,6 +148,32 @@ bool Refuse(const std::vector<std::string>& words, TControlTarget& target, std::
   std::vector<long long> values(2, 0);
   if (!TArgs{numbers, reply}.Numbers(values, {kId, {0, kMaxInt}}, 0)) return false;
   target.Faults.Refuse(static_cast<int>(values[0]), static_cast<int>(values[1]), fe);
+  reply = "ok";
+  return true;
+}
+
+// "late ID MS" or "late ID NTH MS".
+bool Late(const std::vector<std::string>& words, TControlTarget& target, std::string& reply) {
+  const bool withNth = words.size() == 4;
+  std::vector<long long> values(3, -1);
+  if (!TArgs{words, reply}.Numbers(
+          values, withNth ? std::vector{kId, kCount, kMs} : std::vector{kId, kMs}, 0)) {
+    return false;
+  }
+  const long long ms = withNth ? values[2] : values[1];
+  target.Faults.Late(static_cast<int>(values[0]), withNth ? Nth(values[1]) : 1,
+                     static_cast<int>(ms));
+  reply = "ok";
+  return true;
+}
+
+bool ReceiptData(const std::vector<std::string>& words, TControlTarget& target,
+                 std::string& reply) {
+  if (words.size() != 2 || (words[1] != "on" && words[1] != "off")) {
+    reply = "receipt-data needs on or off";
+    return false;
+  }
+  target.State.SetReceiptData(words[1] == "on");
   reply = "ok";
   return true;
 }
@@ -210,6 +242,15 @@ const std::map<std::string, THandler>& Handlers() {
       {"kill-pid",
        Numeric({kCount}, 0,
                [](auto& v, TControlTarget& t) { t.Faults.SetKillPid(static_cast<int>(v[0])); })},
+      {"late", Late},
+      {"exec-lose", Numeric({kId, kCount}, 1,
+                            [](auto& v, TControlTarget& t) {
+                              t.Faults.ExecuteThenLose(static_cast<int>(v[0]), Nth(v[1]));
+                            })},
+      {"lose-receipt", Answer([](TControlTarget& t) {
+         return std::string(t.State.LoseReceipt() ? "ok" : "no receipt is open");
+       })},
+      {"receipt-data", ReceiptData},
       {"status", Status},
       {"pending", Numeric({{0, kMaxInt}, {0, kMaxInt}}, 0,
                           [](auto& v, TControlTarget& t) {

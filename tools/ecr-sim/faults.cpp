@@ -20,23 +20,28 @@ void TFaultPlan::Clear() {
   *this = TFaultPlan{};
 }
 
-bool TFaultPlan::Take(TArmed& armed, int id) {
+std::optional<TFaultPlan::TAimed> TFaultPlan::Take(TArmed& armed, int id) {
   const auto found = armed.find(id);
-  if (found == armed.end()) return false;
-  std::deque<int>& queue = found->second;
-  if (queue.front() > 0) {
-    --queue.front();
-    return false;
+  if (found == armed.end()) return std::nullopt;
+  std::deque<TAimed>& queue = found->second;
+  if (queue.front().Skip > 0) {
+    --queue.front().Skip;
+    return std::nullopt;
   }
+  const TAimed struck = queue.front();
   queue.pop_front();
   if (queue.empty()) armed.erase(found);
-  return true;
+  return struck;
 }
 
+// "exec-drop 10004 x2 after 1"; a late reply adds the pause of each entry.
 void TFaultPlan::Describe(const char* name, const TArmed& armed, std::string& text) {
   for (const auto& [id, queue] : armed) {
     text += std::string(name) + " " + std::to_string(id) + " x" + std::to_string(queue.size());
-    if (queue.front() > 0) text += " after " + std::to_string(queue.front());
+    if (queue.front().Skip > 0) text += " after " + std::to_string(queue.front().Skip);
+    for (const TAimed& aimed : queue) {
+      if (aimed.Ms > 0) text += " " + std::to_string(aimed.Ms) + "ms";
+    }
     text += "\n";
   }
 }
@@ -49,6 +54,7 @@ TFaultDecision TFaultPlan::Decide(int id) {
     decision.Ignore = true;
     return decision;
   }
+  std::optional<TAimed> late;
   const auto refusal = FRefusals.find(id);
   if (refusal != FRefusals.end()) {
     decision.Refuse = true;
@@ -60,13 +66,17 @@ TFaultDecision TFaultPlan::Decide(int id) {
     // Every armed count sees every request of its id, so NTH keeps counting
     // from the moment it was armed whatever else fires; a close that falls
     // on a dropped request wins, as neither sends a reply.
-    const bool drop = Take(FExecuteDrop, id);
-    decision.CloseWithoutReply = Take(FExecuteClose, id);
+    const bool drop = Take(FExecuteDrop, id).has_value();
+    decision.CloseWithoutReply = Take(FExecuteClose, id).has_value();
     decision.DropReply = drop && !decision.CloseWithoutReply;
-    decision.Kill = Take(FExitAfter, id);
+    decision.Kill = Take(FExitAfter, id).has_value();
     decision.KillPid = FKillPid;
+    decision.LoseReceipt = Take(FExecuteLose, id).has_value();
+    late = Take(FLate, id);
   }
-  if (decision.DropReply || decision.CloseWithoutReply || decision.Kill) return decision;
+  if (decision.DropReply || decision.CloseWithoutReply || decision.Kill || decision.LoseReceipt)
+    return decision;
+  if (late) decision.LateMs = late->Ms;
   if (FStale > 0) {
     --FStale;
     decision.Stale = true;
@@ -101,6 +111,8 @@ std::string TFaultPlan::Describe() const {
   Describe("exec-drop", FExecuteDrop, text);
   Describe("exec-close", FExecuteClose, text);
   Describe("exit-after", FExitAfter, text);
+  Describe("exec-lose", FExecuteLose, text);
+  Describe("late", FLate, text);
   if (FKillPid > 0) add("kill-pid " + std::to_string(FKillPid));
   return text.empty() ? "no faults\n" : text;
 }

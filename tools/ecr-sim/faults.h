@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace danvore::sim {
@@ -18,12 +19,14 @@ struct TFaultDecision {
   bool CloseWithoutReply = false;  // executed, then the connection is closed
   bool Kill = false;               // executed, then the process KillPid ends
   int KillPid = 0;                 // 0: the simulator ends itself
+  bool LoseReceipt = false;        // executed, then the open receipt is lost; no reply
   bool CloseAfterReply = false;
   bool Stale = false;    // a reply with another packet number comes first
   int StaleGapMs = 0;    // pause between that reply and the real one
   bool Garbage = false;  // noise bytes come right before the reply
   int SplitGapMs = -1;   // >= 0: the reply leaves in two bursts this far apart
   int DelayMs = 0;       // pause before the reply
+  int LateMs = 0;        // more pause before the reply to this request only
 };
 
 class TFaultPlan {
@@ -40,9 +43,13 @@ class TFaultPlan {
   void Refuse(int id, int error, bool feForm);
   // Each of these hits the nth request with command id `id` from now (1 =
   // the next); faults armed earlier for that id and kind come first.
-  void ExecuteThenDrop(int id, int nth = 1) { FExecuteDrop[id].push_back(nth - 1); }
-  void ExecuteThenClose(int id, int nth = 1) { FExecuteClose[id].push_back(nth - 1); }
-  void ExitAfter(int id, int nth = 1) { FExitAfter[id].push_back(nth - 1); }
+  void ExecuteThenDrop(int id, int nth = 1) { FExecuteDrop[id].push_back({nth - 1}); }
+  void ExecuteThenClose(int id, int nth = 1) { FExecuteClose[id].push_back({nth - 1}); }
+  void ExitAfter(int id, int nth = 1) { FExitAfter[id].push_back({nth - 1}); }
+  // Executed at once, answered `ms` later.
+  void Late(int id, int nth, int ms) { FLate[id].push_back({nth - 1, ms}); }
+  // Executed, then the open receipt is lost as by a power cut; no reply.
+  void ExecuteThenLose(int id, int nth = 1) { FExecuteLose[id].push_back({nth - 1}); }
   void SetKillPid(int pid) { FKillPid = pid; }
   void Clear();
 
@@ -55,10 +62,16 @@ class TFaultPlan {
     int Error;
     bool FeForm;
   };
-  // Per command id, one entry per armed fault: the requests of that id it
-  // still lets pass.
-  using TArmed = std::map<int, std::deque<int>>;
-  static bool Take(TArmed& armed, int id);
+  // One armed fault: the requests of its id it still lets pass, and the
+  // pause of a late reply.
+  struct TAimed {
+    int Skip = 0;
+    int Ms = 0;
+  };
+  // Per command id, one entry per armed fault, in the order armed.
+  using TArmed = std::map<int, std::deque<TAimed>>;
+  // The fault that strikes this request of `id`, if one does.
+  static std::optional<TAimed> Take(TArmed& armed, int id);
   static void Describe(const char* name, const TArmed& armed, std::string& text);
 
   int FDelayMs = 0;
@@ -74,6 +87,8 @@ class TFaultPlan {
   TArmed FExecuteDrop;
   TArmed FExecuteClose;
   TArmed FExitAfter;
+  TArmed FLate;
+  TArmed FExecuteLose;
 };
 
 }  // namespace danvore::sim

@@ -29,6 +29,9 @@ constexpr char kOptions[] =
     "  --ecr-id N               ECR id of the replies (1)\n"
     "  --journal FILE           append what the register prints (UTF-8 text)\n"
     "  --frames FILE            append every request as a JSON line\n"
+    "  --records FILE           append every finished print record (receipt, report, free\n"
+    "                           text, invoice, table, drawer) as a JSON line\n"
+    "  --no-receipt-data        a closed receipt leaves no data for 10009 (bit 0x02)\n"
     "  --status BITS            initial status word bits (see status below)\n"
     "  --status-text TEXT       status text sent with the status word\n"
     "  --pending FIRST,SECOND   pending records for 20002 and 10009\n"
@@ -46,6 +49,9 @@ constexpr char kOptions[] =
     "  --refuse ID:ERROR[:fe]   refuse the next command ID with ERROR\n"
     "  --exec-drop ID[,NTH]     execute the NTH (1) next command ID without answering\n"
     "  --exec-close ID[,NTH]    execute the NTH (1) next command ID, then close the connection\n"
+    "  --late ID[,NTH],MS       execute the NTH (1) next command ID at once, reply MS ms later\n"
+    "  --exec-lose ID[,NTH]     execute the NTH (1) next command ID, then lose the open receipt\n"
+    "                           as by a power cut; no reply\n"
     "  --kill-pid PID           the process that --kill-after-id ends\n"
     "  --kill-after-id ID[,NTH] after executing the NTH (1) next command ID, kill PID (SIGKILL);\n"
     "                           without --kill-pid the simulator itself exits at once\n"
@@ -104,6 +110,8 @@ const std::map<std::string, TControlOption>& ControlOptions() {
       {"--refuse", {"refuse", ':'}},
       {"--exec-drop", {"exec-drop", ','}},
       {"--exec-close", {"exec-close", ','}},
+      {"--exec-lose", {"exec-lose", ','}},
+      {"--late", {"late", ','}},
       {"--kill-pid", {"kill-pid", 0}},
       {"--kill-after-id", {"exit-after", ','}},
   };
@@ -142,6 +150,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, TSimCommandLine& out
       out.Options.AllowRemote = true;
       continue;
     }
+    if (option == "--no-receipt-data") {
+      out.Options.Setup.ReceiptData = false;
+      continue;
+    }
     if (i + 1 >= args.size()) {
       error = option.rfind("--", 0) == 0 ? option + " needs a value" : "unknown argument " + option;
       return false;
@@ -171,6 +183,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, TSimCommandLine& out
       out.Options.JournalPath = value;
     } else if (option == "--frames") {
       out.Options.FramesPath = value;
+    } else if (option == "--records") {
+      out.Options.RecordsPath = value;
     } else if (option == "--status" && ParseInt(value, 0, 0xFFFF, number)) {
       out.Options.Setup.StatusBits = static_cast<std::uint16_t>(number);
     } else if (option == "--status-text") {

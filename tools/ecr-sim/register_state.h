@@ -1,14 +1,18 @@
 // The simulated register itself: one request (command code and payload) in,
 // one reply out, with the receipt, the daily totals, the clerk, the tables,
-// the end-of-day transfer and the status word as state. No input or output.
+// the end-of-day transfer and the status word as state. No input or output:
+// what it prints comes back in the reply and, block by block, as records.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/bytes.h"
+#include "ecr-sim/paper.h"
+#include "ecr-sim/print_record.h"
 
 namespace danvore::sim {
 
@@ -68,6 +72,9 @@ struct TRegisterSetup {
   std::string StatusText;
   int PendingFirst = 0;   // non-empty answers to 20002 before an empty one
   int PendingSecond = 0;  // the same for 10009
+  // A closed receipt leaves its data to be read with 10009 (bit 0x02), as
+  // the register does; false turns that off.
+  bool ReceiptData = true;
   TTransferState Transfer;
   TPropertiesSetup Properties;
   std::map<int, std::uint32_t> Clerks = {{1, 0}};  // clerk number -> password
@@ -124,7 +131,16 @@ class TRegisterState {
   static TRegisterReply ErrorReply(int number, bool feForm = false);
 
   void SetStatus(std::uint16_t bits, const std::string& text);
+  // Sets the pending records exactly: a closed receipt's data is dropped.
   void SetPending(int first, int second);
+  // Whether receipts that close from now on leave their data pending.
+  void SetReceiptData(bool on) { FReceiptDataOn = on; }
+  // Loses the open receipt as a power cut would: nothing more is printed,
+  // nothing is counted, no data is left, and its number is given again.
+  // False when no receipt is open.
+  bool LoseReceipt();
+  // The print records finished since the last call, oldest first.
+  std::vector<TPrintRecord> TakePrinted();
   void SetTransfer(const TTransferState& transfer) { FTransfer = transfer; }
   void SetClerk(int clerk, std::uint32_t password) { FClerks[clerk] = password; }
   void SetBaud(int baud) { FBaud = baud; }
@@ -141,7 +157,11 @@ class TRegisterState {
   int LastClerk() const { return FLastClerk; }
   bool ConnectRequired() const { return FConnectRequired; }
   int PendingFirst() const { return FPendingFirst; }
-  int PendingSecond() const { return FPendingSecond; }
+  // Non-empty answers that 10009 still gives, a closed receipt's data included.
+  int PendingSecond() const { return FPendingSecond + (FReceiptData.empty() ? 0 : 1); }
+  bool ReceiptDataOn() const { return FReceiptDataOn; }
+  // Between the connect (10000) and the disconnect (10001) command.
+  bool Connected() const { return FConnected; }
   int Baud() const { return FBaud; }
   int ZCount() const { return FZCount; }
   bool DrawerOpened() const { return FDrawerOpenings > 0; }
@@ -157,6 +177,13 @@ class TRegisterState {
   TRegisterReply VoidReceipt(const TBytes& payload);
   TRegisterReply Payment(const TBytes& payload);
   TRegisterReply CloseReceipt(std::string printed);
+  // Lines of the open receipt; the reply that prints them.
+  TRegisterReply OnReceipt(std::string printed);
+  // Ends the open receipt's record with `printed` as its last lines.
+  void EndReceipt(TReceiptOutcome outcome, const std::string& printed);
+  // A block printed on its own: its record is finished at once.
+  TRegisterReply Block(TPrintKind kind, std::string printed, int number = 0);
+  TRegisterReply PendingSecondKind();
   TRegisterReply Login(const TBytes& payload);
   TRegisterReply Report(const TBytes& payload);
   TRegisterReply General(const TBytes& payload);
@@ -190,9 +217,11 @@ class TRegisterState {
   std::set<int> FOpenTables;
   std::string FTailLines[3];
   std::string FCustomTail;  // printed under the next receipt only
+  bool FConnected = false;
+  bool FReceiptDataOn = true;
+  TBytes FReceiptData;          // of the last closed receipt, until read
+  TPrintRecord FReceiptRecord;  // of the open receipt
+  std::vector<TPrintRecord> FFinished;
 };
-
-// "12.50", "-0.05": cents as money text.
-std::string FormatAmount(std::int64_t cents);
 
 }  // namespace danvore::sim

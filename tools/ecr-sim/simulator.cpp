@@ -31,7 +31,8 @@ TSimulator::TSimulator(TSimOptions options)
     : FOptions(std::move(options)),
       FState(FOptions.Setup),
       FJournal(FOptions.JournalPath),
-      FFrameLog(FOptions.FramesPath) {
+      FFrameLog(FOptions.FramesPath),
+      FRecords(FOptions.RecordsPath) {
   for (const std::string& command : FOptions.Commands) {
     std::string reply;
     if (!Control(command, &reply)) throw std::invalid_argument(command + ": " + reply);
@@ -179,6 +180,8 @@ bool TSimulator::Handle(platform::TByteChannel& channel, const TSimFrame& frame)
       reply = FState.Execute(TRegisterRequest{frame.Code, frame.Payload, portBaud});
       FJournal.Print(reply.Printed);
       if (reply.EndOfBlock) FJournal.Flush();
+      if (fault.LoseReceipt) FState.LoseReceipt();
+      CollectPrinted();
     }
   }
   FChanged.notify_all();
@@ -192,8 +195,11 @@ bool TSimulator::Handle(platform::TByteChannel& channel, const TSimFrame& frame)
     }
   }
   if (fault.CloseWithoutReply) return false;
-  if (fault.Ignore || fault.DropReply || fault.Kill || reply.Silent) return !fault.CloseAfterReply;
-  if (!Pause(fault.DelayMs)) return false;
+  if (fault.Ignore || fault.DropReply || fault.Kill || fault.LoseReceipt || reply.Silent)
+    return !fault.CloseAfterReply;
+  // A late reply holds the connection: what arrives meanwhile waits to be
+  // read, as on a register that serves one request at a time.
+  if (!Pause(fault.DelayMs + fault.LateMs)) return false;
   if (fault.Stale) {
     const TBytes stale = BuildFrame(reply.Code, frame.PackNum - 1, FOptions.EcrId, reply.Payload);
     if (!channel.Write(stale.data(), stale.size()) || !Pause(fault.StaleGapMs)) return false;
@@ -221,6 +227,7 @@ bool TSimulator::Control(const std::string& command, std::string* reply) {
     std::lock_guard lock(FMutex);
     TControlTarget target{FState, FFaults, FQuit};
     understood = RunControl(command, target, text);
+    CollectPrinted();
   }
   FChanged.notify_all();
   if (reply != nullptr) *reply = text;
@@ -252,6 +259,43 @@ bool TSimulator::WaitForConnections(int count, int timeoutMs) const {
 std::string TSimulator::Journal() const {
   std::lock_guard lock(FMutex);
   return FJournal.Text();
+}
+
+void TSimulator::CollectPrinted() {
+  std::vector<TPrintRecord> finished = FState.TakePrinted();
+  // The lines of a lost receipt are on paper: the text file shows them now.
+  for (const TPrintRecord& record : finished) {
+    if (record.Outcome == roLost) FJournal.Flush();
+  }
+  FRecords.Add(std::move(finished));
+}
+
+std::vector<TPrintRecord> TSimulator::Printed() const {
+  std::lock_guard lock(FMutex);
+  return FRecords.Records();
+}
+
+std::vector<TPrintRecord> TSimulator::Printed(TPrintKind kind) const {
+  std::vector<TPrintRecord> records = Printed();
+  std::erase_if(records, [kind](const TPrintRecord& r) { return r.Kind != kind; });
+  return records;
+}
+
+int TSimulator::PrintedCount(TPrintKind kind) const {
+  return static_cast<int>(Printed(kind).size());
+}
+
+std::vector<TPrintRecord> TSimulator::Receipts(TReceiptOutcome outcome) const {
+  std::vector<TPrintRecord> receipts = Printed(pkReceipt);
+  std::erase_if(receipts, [outcome](const TPrintRecord& r) { return r.Outcome != outcome; });
+  return receipts;
+}
+
+std::vector<std::vector<std::string>> TSimulator::ClosedReceiptItems() const {
+  std::vector<std::vector<std::string>> items;
+  for (const TPrintRecord& receipt : Receipts(roClosed))
+    items.push_back(receipt.ItemTexts());
+  return items;
 }
 
 TRegisterState TSimulator::State() const {

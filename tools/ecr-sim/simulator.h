@@ -16,6 +16,7 @@
 #include "ecr-sim/frame_codec.h"
 #include "ecr-sim/frame_log.h"
 #include "ecr-sim/journal.h"
+#include "ecr-sim/print_record.h"
 #include "ecr-sim/register_state.h"
 
 namespace danvore::platform {
@@ -28,6 +29,7 @@ struct TSimOptions {
   std::uint32_t EcrId = 1;   // the id the replies carry
   std::string JournalPath;   // where printed text is appended; empty: memory only
   std::string FramesPath;    // where every request is logged as a JSON line
+  std::string RecordsPath;   // where every finished print record goes as a JSON line
   bool AllowRemote = false;  // listen on addresses other than loopback
   TRegisterSetup Setup;      // initial state, the probe speed included
   // Control lines run once at construction, in order (faults and the like).
@@ -67,6 +69,15 @@ class TSimulator {
   // Waits until at least `count` connections have been taken up.
   bool WaitForConnections(int count, int timeoutMs) const;
   std::string Journal() const;
+  // The finished print records, oldest first: all, or those of one kind.
+  std::vector<TPrintRecord> Printed() const;
+  std::vector<TPrintRecord> Printed(TPrintKind kind) const;
+  // How many records of that kind were printed.
+  int PrintedCount(TPrintKind kind) const;
+  // The receipts that ended so.
+  std::vector<TPrintRecord> Receipts(TReceiptOutcome outcome) const;
+  // The item texts of every closed receipt, one list per receipt.
+  std::vector<std::vector<std::string>> ClosedReceiptItems() const;
   TRegisterState State() const;  // a copy
   std::uint16_t StatusWord() const;
   bool ReceiptOpen() const;
@@ -83,6 +94,8 @@ class TSimulator {
   bool Send(platform::TByteChannel& channel, const TBytes& bytes, int splitGapMs);
   bool Pause(int ms) const;
   bool Stopping() const;
+  // Moves the records the register finished to the log; under FMutex.
+  void CollectPrinted();
 
   TSimOptions FOptions;
   mutable std::mutex FMutex;
@@ -91,6 +104,7 @@ class TSimulator {
   TFaultPlan FFaults;
   TJournal FJournal;
   TFrameLog FFrameLog;
+  TPrintRecordLog FRecords;
   std::vector<TSimFrame> FRequests;
   std::size_t FDropped = 0;
   int FConnections = 0;
