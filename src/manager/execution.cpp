@@ -204,7 +204,7 @@ void TManager::CheckAfterReceiptEnd(TResult& Result) {
   // check, before anything of it is sent.
   AddLog(llWarning,
          Format("Status condition after the line (%s): %s", Format("StatusCode:%d", status),
-                Result.Msg),
+                FLastStatusText),
          true);
   SetResult(rcSuccess, std::string(), 0, Result);
 }
@@ -234,6 +234,7 @@ void TManager::ReadEcrStatus(std::int32_t& Status, TResult& Result) {
   FLastStatus = Status;
   Result.Msg.clear();
   if (buf.size() > 2) Result.Msg = GccEncode().GreekText(buf, 2, static_cast<int>(buf.size()) - 2);
+  FLastStatusText = Result.Msg;
 }
 
 void TManager::CheckEcrStatus(std::int32_t& Status, int& Reconnect, TResult& Result) {

@@ -215,6 +215,7 @@ class TManager {
   std::unique_ptr<TProgressJournal> FProgress;
   // The last status word read from the register.
   std::int32_t FLastStatus = 0;
+  std::string FLastStatusText;
   // The file in hand: the line being run, whether it has begun a receipt
   // since its last closed one, and whether a receipt begun before it is open.
   int FCurrentLine = 0;

@@ -67,8 +67,10 @@ TEST_F(FiscalRestartTest, KilledAfterThePaymentTheRestartedBridgeDoesNotPrintItA
   EXPECT_EQ(simulator.DailyTotals().Voided, 0);
   const std::string printed = simulator.Journal();
   EXPECT_EQ(printed.find("RECEIPT 0002"), std::string::npos) << printed;
-  EXPECT_NE(restarted.Out().find("Handle File[R.txt] Line2 was sent before the failure and the "
-                                 "register has no open receipt: it closed its receipt"),
+  EXPECT_NE(restarted.Out().find(
+                "Handle File[R.txt] Line2 was sent before the failure and the "
+                "register has no open receipt and holds the closed receipt's data: it closed its "
+                "receipt"),
             std::string::npos)
       << restarted.Out();
   EXPECT_NE(restarted.Out().find("Handle File[R.txt] Nothing to resume: the receipts up to "

@@ -74,7 +74,7 @@ TEST_F(FaultEvidence, RegisterFaultsMidFileEndWithOneWholeAnswer) {
          t.Control("drop 5");
        },
        {"Send Data Error"},
-       false,
+       true,
        false},
       {"garbage.txt", [](FaultEvidence& t) { t.Control("garbage 4"); }, {"Receive:"}, false, false},
       {"stale.txt", [](FaultEvidence& t) { t.Control("stale 4 20"); }, {"Receive:"}, false, false},

@@ -99,7 +99,7 @@ TEST_F(FiscalIntegrityTest, ARetryDoesNotPrintAClosedReceiptAgain) {
        "exec-drop 10004 2",
        0,
        {"Handle File[R.txt] Line2 was sent before the failure and the register has no open "
-        "receipt: it closed its receipt",
+        "receipt and holds the closed receipt's data: it closed its receipt",
         "Handle File[R.txt] Nothing to resume: the receipts up to Line2 (the last line) are "
         "closed and are not sent again"},
        {"Coffee"}},
@@ -227,9 +227,10 @@ TEST_F(FiscalIntegrityTest, AVoidAfterAnInterruptedPaymentIsNotTakenForItsClose)
   EXPECT_EQ(ReadText(FilesEndingWith(f.AnswerRoot(), ".Ans").at(0)), kCoffee);
 }
 
-// Every record is flushed to the disk before its line is sent: only the
-// lines that can end a receipt get them, the sales between cost nothing.
-TEST_F(FiscalIntegrityTest, OnlyLinesThatCanEndAReceiptAreRecorded) {
+// Every record is flushed to the disk before its line is sent: a receipt
+// costs one record when it begins and two for each line that can end it, the
+// sales between cost nothing.
+TEST_F(FiscalIntegrityTest, OnlyTheStartOfAReceiptAndTheLinesThatCanEndItAreRecorded) {
   test::TWorkerFixture f;
   Worker(f);
   std::string content;
@@ -245,7 +246,7 @@ TEST_F(FiscalIntegrityTest, OnlyLinesThatCanEndAReceiptAreRecorded) {
   records.erase(records.begin());  // the header
   for (std::string& record : records)
     record = record.substr(0, record.find(" #"));
-  EXPECT_EQ(records, (std::vector<std::string>{"F 6", "B 6", "F 9"}));
+  EXPECT_EQ(records, (std::vector<std::string>{"O 1 0", "F 6", "B 6", "O 7 0", "F 9"}));
 
   EXPECT_TRUE(Handle(f, path));
   EXPECT_EQ(ClosedReceiptsWith(f.Sim().Journal(), "Item"), 1);
