@@ -10,11 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -22,23 +20,22 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
-#include <limits>
 
 #include "core/config.h"
 #include "core/format.h"
 #include "core/logger.h"
-#include "encoding/text_encoding.h"
 #include "manager/bridge.h"
 #include "manager/manager.h"
-#include "platform/autostart.h"
-#include "platform/fs.h"
+#include "manager/question_policy.h"
 #include "platform/serial.h"
 #include "ui/about.h"
 #include "ui/app_title.h"
 #include "ui/artwork.h"
-#include "ui/override_cursor.h"
+#include "ui/background_job.h"
+#include "ui/log_pane.h"
 #include "ui/qt_operator_prompt.h"
+#include "ui/ribbon_button.h"
+#include "ui/settings_check.h"
 #include "ui/texts.h"
 #include "ui/ui_hooks.h"
 
@@ -47,9 +44,7 @@ namespace danvore::ui {
 namespace {
 
 constexpr int kLogTickMs = 1000;
-constexpr int kUsbProductId = 22352;
-constexpr int kUsbVendorId = 1155;
-constexpr int kDefaultBaudRate = 9600;
+constexpr int kStatusTickMs = 250;
 const QColor kMaroon(0x80, 0x00, 0x00);
 
 QString Text(const char* utf8) {
@@ -70,15 +65,6 @@ QComboBox* PickList(QComboBox* list, const char* name, const QStringList& entrie
 // The text of a pick-only list: empty while nothing is selected.
 QString Selected(const QComboBox* list) {
   return list->currentIndex() < 0 ? QString() : list->currentText();
-}
-
-// A numeric field's value with any fraction cut off, kept within 32 bits.
-std::int32_t TruncatedValue(const QString& text) {
-  bool ok = false;
-  const double value = QLocale::c().toDouble(QString(text).replace(',', '.'), &ok);
-  if (!ok || std::isnan(value)) return 0;
-  const double limit = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::trunc(std::clamp(value, -limit - 1, limit)));
 }
 
 void SetFieldLook(QLineEdit* field, bool editable) {
@@ -110,11 +96,20 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent) {
   splitter->setStretchFactor(1, 1);
   setCentralWidget(splitter);
   setStatusBar(new QStatusBar(this));
+  lbStatus = new QLabel(statusBar());
+  lbStatus->setObjectName(QStringLiteral("lbStatus"));
+  statusBar()->addWidget(lbStatus, 1);
   CreateTray();
   TimerLog = new QTimer(this);
   TimerLog->setObjectName(QStringLiteral("TimerLog"));
   TimerLog->setInterval(kLogTickMs);
   connect(TimerLog, &QTimer::timeout, this, &TfrmMain::TimerLogTimer);
+  TimerStatus = new QTimer(this);
+  TimerStatus->setObjectName(QStringLiteral("TimerStatus"));
+  TimerStatus->setInterval(kStatusTickMs);
+  connect(TimerStatus, &QTimer::timeout, this, &TfrmMain::UpdateStatus);
+  FManualJob = new TBackgroundJob(this);
+  FWaitJob = new TBackgroundJob(this);
   const QSize least = minimumSizeHint().expandedTo(QSize(856, 521));
   setMinimumSize(least);
   resize(QSize(1056, 521).expandedTo(least));
@@ -131,7 +126,7 @@ TfrmMain::~TfrmMain() {
 // --- Building the window.
 
 QToolButton* TfrmMain::RibbonButton(const char* Name, const char* Caption, int Icon) {
-  auto* button = new QToolButton;
+  auto* button = new TRibbonButton;
   button->setObjectName(QString::fromLatin1(Name));
   button->setText(Text(Caption));
   button->setToolTip(Text(Caption));
@@ -139,7 +134,6 @@ QToolButton* TfrmMain::RibbonButton(const char* Name, const char* Caption, int I
   button->setIconSize(QSize(32, 32));
   button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   button->setAutoRaise(true);
-  button->setMinimumWidth(88);
   return button;
 }
 
@@ -220,8 +214,8 @@ QGroupBox* TfrmMain::CreateCommunicationGroup() {
 
 QWidget* TfrmMain::CreateEncodingGroup() {
   QStringList choices;
-  for (int i = 0; i < kEncodingChoiceCount; ++i)
-    choices << Text(EncodingChoices()[i]);
+  for (const char* name : kEncodingNames)
+    choices << Text(name);
   auto* box = new QGroupBox;
   cbbInEncoding = PickList(new QComboBox(box), "cbbInEncoding", choices);
   cbbOutEncoding = PickList(new QComboBox(box), "cbbOutEncoding", choices);
@@ -275,11 +269,8 @@ QWidget* TfrmMain::CreateSettingsPane() {
 
 QWidget* TfrmMain::CreateLogPane() {
   auto* box = new QGroupBox(Text(kLog));
-  txtLog = new QPlainTextEdit(box);
+  txtLog = new TLogPane(box);
   txtLog->setObjectName(QStringLiteral("txtLog"));
-  txtLog->setReadOnly(true);
-  txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-  txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* layout = new QVBoxLayout(box);
   layout->addWidget(txtLog);
   return box;
@@ -327,6 +318,7 @@ void TfrmMain::FormCreate() {
   if (FTrayAvailable) TrayIcon->show();
   FillPortNames();
   config.ReadConfig();
+  FPrompt->SetPolicy(QuestionPolicyFromConfig(config));
   SetConnType(config.ConnKind);
   ShowStoredTransport();
   ShowStoredOptions();
@@ -355,8 +347,11 @@ void TfrmMain::ShowStoredTransport() {
 
 void TfrmMain::ShowStoredOptions() {
   const TIniConfig& config = GetConfig();
-  cbbInEncoding->setCurrentIndex(EncodingPosition(config.InEncodingName));
-  cbbOutEncoding->setCurrentIndex(EncodingPosition(config.OutEncodingName));
+  // Without regard to case, as the worker reads them.
+  cbbInEncoding->setCurrentIndex(
+      cbbInEncoding->findText(Text(config.InEncodingName), Qt::MatchFixedString));
+  cbbOutEncoding->setCurrentIndex(
+      cbbOutEncoding->findText(Text(config.OutEncodingName), Qt::MatchFixedString));
   bedtPath->setText(Text(config.SourceDataPath));
   chkStartWithWindows->setChecked(config.BootWithWindow);
   const bool known = config.DecimalType == dtComma || config.DecimalType == dtDot;
@@ -377,18 +372,30 @@ void TfrmMain::NoteMissingTray() {
 }
 
 void TfrmMain::DisableOperations() {
+  SetOperationsEnabled(false);
+}
+
+void TfrmMain::SetOperationsEnabled(bool Enabled) {
   for (QWidget* control : std::initializer_list<QWidget*>{btnCheckConn, btnCloseReceipt, btnAllVoid,
                                                           btnXReport, btnZReport, btnApply})
-    control->setEnabled(false);
+    control->setEnabled(Enabled);
 }
 
 void TfrmMain::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
-  // A question the worker waits for would keep it from ending.
-  FPrompt->Abort();
-  StopWorkerAndLogger(FManager);
+  StopBridge();
   TrayIcon->hide();
+}
+
+void TfrmMain::StopBridge() {
+  // A question the worker or an operation waits for would keep it from
+  // ending; an operation ends at once once the application stops running.
+  FPrompt->Abort();
+  FManualJob->Join();
+  FWaitJob->Join();
+  TimerStatus->stop();
+  StopWorkerAndLogger(FManager);
 }
 
 // --- Transport choice.
@@ -423,128 +430,50 @@ void TfrmMain::FillPortNames() {
   cbbPortNames->setCurrentIndex(-1);
 }
 
+TSettingsForm TfrmMain::SettingsForm() const {
+  TSettingsForm form;
+  form.ConnType = FConnType;
+  form.Address = meIPAddress->text().toStdString();
+  form.AddressWhole = meIPAddress->hasAcceptableInput();
+  form.PortText = cePort->text().toStdString();
+  form.PortName = Selected(cbbPortNames).toStdString();
+  form.BaudRate = Selected(cbbBaudRate).toStdString();
+  form.InEncoding = Selected(cbbInEncoding).toStdString();
+  form.OutEncoding = Selected(cbbOutEncoding).toStdString();
+  form.Path = bedtPath->text().trimmed().toStdString();
+  form.Decimal = cbbDecimalSymbol->currentIndex();
+  form.AllVoid = cbAllVoidBeforeExecute->isChecked();
+  form.ClearFiles = chkClearFiles->isChecked();
+  form.Boot = chkStartWithWindows->isChecked();
+  return form;
+}
+
+QWidget* TfrmMain::FieldControl(int Field) const {
+  switch (Field) {
+    case sfAddress:
+      return meIPAddress;
+    case sfPort:
+      return cePort;
+    case sfPortName:
+      return cbbPortNames;
+    case sfBaudRate:
+      return cbbBaudRate;
+    case sfInEncoding:
+      return cbbInEncoding;
+    case sfOutEncoding:
+      return cbbOutEncoding;
+    case sfPath:
+      return bedtPath;
+    case sfDecimal:
+      return cbbDecimalSymbol;
+    default:
+      return nullptr;
+  }
+}
+
 void TfrmMain::bedtPathPropertiesButtonClick() {
   const QString folder = Hooks().PickFolder(this, Text(kFolderPickerTitle), bedtPath->text());
   if (!folder.isEmpty()) bedtPath->setText(folder);
-}
-
-// --- Apply.
-
-void TfrmMain::btnApplyClick() {
-  try {
-    if (!ApplyGuarded()) return;
-    Hooks().ShowMessage(this, Text(Format(kApplyDone, kOk, kRestartNotice)));
-    Hooks().Restart();
-    GetConfig().AppRunning = false;
-    Hooks().ExitNow(0);
-  } catch (const std::exception& e) {
-    Hooks().ShowMessage(
-        this, Text(Format(kErrorPattern, btnApply->text().toStdString(), kError, e.what())));
-  }
-}
-
-// The worker's thread may store the last clerk meanwhile, and must not wait
-// on the operator reading a refusal: the guard covers the changes only.
-bool TfrmMain::ApplyGuarded() {
-  FRefusal = {};
-  bool applied = false;
-  {
-    const auto hold = GetConfig().Hold();
-    applied = ApplySettings();
-  }
-  if (applied || FRefusal.Message == nullptr) return applied;
-  Hooks().ShowMessage(this, Text(FRefusal.Message));
-  QWidget* focus = FRefusal.Focus;
-  if (focus->isEnabled() && focus->isVisibleTo(this)) focus->setFocus();
-  return false;
-}
-
-bool TfrmMain::Refuse(const char* Message, QWidget* Focus) {
-  FRefusal = {Message, Focus};
-  return false;
-}
-
-bool TfrmMain::ApplyTransport() {
-  TIniConfig& config = GetConfig();
-  config.ConnKind = FConnType;
-  if (FConnType == ctUsb) {
-    config.Host = std::to_string(kUsbProductId);
-    config.Port = kUsbVendorId;
-  } else if (FConnType == ctEthernet) {
-    config.Host = meIPAddress->text().toStdString();
-    // The field holds half-typed text too ("192.168."): only a whole
-    // address may be saved.
-    if (config.Host.empty() || !meIPAddress->hasAcceptableInput())
-      return Refuse(kIpEmpty, meIPAddress);
-    if (cePort->text().isEmpty()) return Refuse(kPortEmpty, cePort);
-    config.Port = TruncatedValue(cePort->text());
-  } else if (FConnType == ctSerial) {
-    config.Host = Selected(cbbPortNames).toStdString();
-    if (config.Host.empty()) return Refuse(kPortNameEmpty, cbbPortNames);
-    const QString rate = Selected(cbbBaudRate);
-    if (rate.isEmpty()) return Refuse(kBaudRateEmpty, cbbBaudRate);
-    bool ok = false;
-    const int value = rate.toInt(&ok);
-    config.Port = ok ? value : kDefaultBaudRate;
-  }
-  return true;
-}
-
-bool TfrmMain::ApplySettings() {
-  TIniConfig& config = GetConfig();
-  if (!ApplyTransport()) return false;
-  if (cbbInEncoding->currentIndex() < 0) return Refuse(kInEncodingEmpty, cbbInEncoding);
-  config.InEncodingName = cbbInEncoding->currentText().toStdString();
-  if (cbbOutEncoding->currentIndex() < 0) return Refuse(kOutEncodingEmpty, cbbOutEncoding);
-  config.OutEncodingName = cbbOutEncoding->currentText().toStdString();
-  config.SourceDataPath = bedtPath->text().trimmed().toStdString();
-  if (config.SourceDataPath.empty()) return Refuse(kPathEmpty, bedtPath);
-  if (!platform::ForceDirectories(config.SourceDataPath)) return Refuse(kPathInvalid, bedtPath);
-  if (cbbDecimalSymbol->currentIndex() < 0) return Refuse(kDecimalEmpty, cbbDecimalSymbol);
-  config.DecimalType = cbbDecimalSymbol->currentIndex();
-  config.AllVoidBeforeProcessFile = cbAllVoidBeforeExecute->isChecked();
-  config.ClearFiles = chkClearFiles->isChecked();
-  config.BootWithWindow = chkStartWithWindows->isChecked();
-  platform::SetAutoStart(config.BootWithWindow, platform::ExecutablePath());
-  config.WriteConfig();
-  return true;
-}
-
-// --- Manual operations.
-
-void TfrmMain::RunManual(QToolButton* Button, const std::function<TResult(TManager&)>& Operation) {
-  if (!FManager) return;
-  QString message;
-  {
-    const TOverrideCursor busy(Qt::WaitCursor);  // the hourglass of a manual operation
-    try {
-      const TResult result = Operation(*FManager);
-      message = result.Code != rcSuccess ? Text(result.Msg) : Text(kOk);
-    } catch (const std::exception& e) {
-      message = Text(Format(kErrorPattern, Button->text().toStdString(), kError, e.what()));
-    }
-  }
-  Hooks().ShowMessage(this, message);
-}
-
-void TfrmMain::btnCheckConnClick() {
-  RunManual(btnCheckConn, [](TManager& m) { return m.Connect(true); });
-}
-
-void TfrmMain::btnCloseReceiptClick() {
-  RunManual(btnCloseReceipt, [](TManager& m) { return m.CloseReceipt(); });
-}
-
-void TfrmMain::btnAllVoidClick() {
-  RunManual(btnAllVoid, [](TManager& m) { return m.AllVoid(true); });
-}
-
-void TfrmMain::btnXReportClick() {
-  RunManual(btnXReport, [](TManager& m) { return m.PrintReport(umXDailyReport, true); });
-}
-
-void TfrmMain::btnZReportClick() {
-  RunManual(btnZReport, [](TManager& m) { return m.PrintReport(umZDailyReport, true); });
 }
 
 void TfrmMain::btnAboutClick() {
@@ -578,21 +507,7 @@ void TfrmMain::ShowFromTray() {
 
 void TfrmMain::TimerLogTimer() {
   TimerLog->stop();
-  if (GMainFormLog.TryLock()) {
-    try {
-      std::vector<std::string> lines;
-      if (GMainFormLog.Flush(&lines)) {
-        QStringList text;
-        for (const std::string& line : lines)
-          text << Text(line);
-        txtLog->setPlainText(text.join(QLatin1Char('\n')));
-        txtLog->verticalScrollBar()->setValue(txtLog->verticalScrollBar()->maximum());
-      }
-    } catch (const std::exception&) {
-      // The next tick copies again; the flag must go back in any case.
-    }
-    GMainFormLog.UnLock();
-  }
+  txtLog->Refresh(GMainFormLog);
   if (FActive) TimerLog->start();
 }
 
@@ -618,6 +533,16 @@ void TfrmMain::changeEvent(QEvent* Event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* Event) {
+  if (!FMayClose) {
+    Event->ignore();
+    if (FClosing) return;
+    if (!WaitForFileInHand(kWaitExit, [this] {
+          FMayClose = true;
+          close();
+        }))
+      return;
+    FMayClose = true;
+  }
   FActive = false;
   GetConfig().AppRunning = false;
   TimerLog->stop();

@@ -73,7 +73,7 @@ TEST_F(OperatorPromptTest, AbortReleasesAWaitingWorkerWithNo) {
   bool releasedWhileShown = false;
   // While the question is on screen the worker waits for its answer: the
   // abort must release it before the operator answers, and with No.
-  Hooks().AskYesNo = [&](QWidget*, const QString& text, const QString&) {
+  Hooks().AskYesNo = [&](QWidget*, const QString& text, const QString&, int, bool) {
     FHooks.Questions.push_back(text);
     FPrompt.Abort();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
