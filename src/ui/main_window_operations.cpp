@@ -18,19 +18,12 @@
 #include "ui/main_window.h"
 #include "ui/outcome_text.h"
 #include "ui/qt_operator_prompt.h"
+#include "ui/qt_text.h"
 #include "ui/settings_check.h"
 #include "ui/texts.h"
 #include "ui/ui_hooks.h"
 
 namespace danvore::ui {
-
-namespace {
-
-QString Text(const std::string& utf8) {
-  return QString::fromStdString(utf8);
-}
-
-}  // namespace
 
 bool TfrmMain::OperationRunning() const {
   return FManualJob->Running();

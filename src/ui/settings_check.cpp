@@ -80,46 +80,40 @@ TSettingsRefusal CheckSettings(const TSettingsForm& Form, TSettings& Settings) {
   return {};
 }
 
-TSettings CurrentSettings(const TIniConfig& Config) {
-  TSettings settings;
-  settings.ConnKind = Config.ConnKind;
-  settings.Host = Config.Host;
-  settings.Port = Config.Port;
-  settings.InEncodingName = Config.InEncodingName;
-  settings.OutEncodingName = Config.OutEncodingName;
-  settings.SourceDataPath = Config.SourceDataPath;
-  settings.DecimalType = Config.DecimalType;
-  settings.AllVoidBeforeProcessFile = Config.AllVoidBeforeProcessFile;
-  settings.ClearFiles = Config.ClearFiles;
-  settings.BootWithWindow = Config.BootWithWindow;
-  return settings;
-}
-
 namespace {
 
-void PutSettings(TIniConfig& Config, const TSettings& Settings) {
-  Config.ConnKind = Settings.ConnKind;
-  Config.Host = Settings.Host;
-  Config.Port = Settings.Port;
-  Config.InEncodingName = Settings.InEncodingName;
-  Config.OutEncodingName = Settings.OutEncodingName;
-  Config.SourceDataPath = Settings.SourceDataPath;
-  Config.DecimalType = Settings.DecimalType;
-  Config.AllVoidBeforeProcessFile = Settings.AllVoidBeforeProcessFile;
-  Config.ClearFiles = Settings.ClearFiles;
-  Config.BootWithWindow = Settings.BootWithWindow;
+// The stored settings from one holder to the other: TIniConfig and TSettings
+// name them alike.
+template <typename From, typename To>
+void CopySettings(const From& Source, To& Target) {
+  Target.ConnKind = Source.ConnKind;
+  Target.Host = Source.Host;
+  Target.Port = Source.Port;
+  Target.InEncodingName = Source.InEncodingName;
+  Target.OutEncodingName = Source.OutEncodingName;
+  Target.SourceDataPath = Source.SourceDataPath;
+  Target.DecimalType = Source.DecimalType;
+  Target.AllVoidBeforeProcessFile = Source.AllVoidBeforeProcessFile;
+  Target.ClearFiles = Source.ClearFiles;
+  Target.BootWithWindow = Source.BootWithWindow;
 }
 
 }  // namespace
 
+TSettings CurrentSettings(const TIniConfig& Config) {
+  TSettings settings;
+  CopySettings(Config, settings);
+  return settings;
+}
+
 void CommitSettings(TIniConfig& Config, const TSettings& Settings) {
   const auto hold = Config.Hold();
   const TSettings previous = CurrentSettings(Config);
-  PutSettings(Config, Settings);
+  CopySettings(Settings, Config);
   try {
     Config.WriteConfig();
   } catch (...) {
-    PutSettings(Config, previous);
+    CopySettings(previous, Config);
     throw;
   }
 }
