@@ -106,7 +106,7 @@ void TfrmMain::FormCreate() {
     // Nothing else can start without the log: the window stays reachable
     // with only About and Exit.
     Hooks().ShowMessage(this, Text(e.what()));
-    DisableOperations();
+    SetOperationsEnabled(false);
     FStartShown = true;
     return;
   }
@@ -169,10 +169,6 @@ void TfrmMain::StartWorker() {
 
 void TfrmMain::NoteMissingTray() {
   AddLog(llWarning, "No system tray on this desktop: the window stays on screen", true);
-}
-
-void TfrmMain::DisableOperations() {
-  SetOperationsEnabled(false);
 }
 
 void TfrmMain::SetOperationsEnabled(bool Enabled) {

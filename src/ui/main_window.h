@@ -152,11 +152,10 @@ class TfrmMain : public QMainWindow {
   void ShowStoredOptions();
   void StartWorker();
   void NoteMissingTray();
-  void DisableOperations();
   void SetOperationsEnabled(bool Enabled);
   // Checks a copy of the settings; the configuration changes only when every
-  // check passed. False when refused (the refusal is shown) or when saving
-  // failed (the error is shown).
+  // check passed. False when refused (the refusal is shown); throws when the
+  // start with the session or Config.Ini cannot be written.
   bool ApplySettings();
   void RefuseSettings(const char* Message, QWidget* Focus);
   QWidget* FieldControl(int Field) const;
