@@ -8,10 +8,12 @@
 
 #include "cli/commands.h"
 #include "cli/console_log.h"
+#include "core/config.h"
 #include "core/format.h"
 #include "core/program_dir.h"
 #include "manager/bridge.h"
 #include "manager/headless_prompt.h"
+#include "manager/question_policy.h"
 #include "platform/instance_lock.h"
 
 namespace danvore::cli {
@@ -34,7 +36,8 @@ constexpr const char* kManualHelp =
     "programs must never talk to one register at once.\n"
     "\n"
     "Options:\n"
-    "  --yes       answer Yes to \"Print Now?\" of a Z report (default: No)\n"
+    "  --yes       answer Yes to \"Print Now?\" of a Z report (default:\n"
+    "              ZPrintNow of Config.Ini, Yes when it is missing)\n"
     "  -h, --help  show this text\n";
 
 TResult Perform(TManager& manager, const std::string& operation) {
@@ -74,7 +77,7 @@ int RunManual(const std::string& operation, const TArgs& args) {
                  operation.c_str(), ProgramDir().c_str(), lock.ErrorText().c_str());
     return 1;
   }
-  THeadlessPrompt prompt(yes);
+  THeadlessPrompt prompt(ReadQuestionPolicy(GetConfig(), yes));
   TBridge bridge;
   int code = 1;
   try {

@@ -11,6 +11,7 @@
 #include "core/program_dir.h"
 #include "manager/bridge.h"
 #include "manager/headless_prompt.h"
+#include "manager/question_policy.h"
 #include "platform/fs.h"
 #include "platform/instance_lock.h"
 #include "platform/signals.h"
@@ -30,13 +31,14 @@ constexpr const char* kRunHelp =
     "One copy runs per program folder.\n"
     "\n"
     "Options:\n"
-    "  --yes       answer Yes to \"Print Now?\" of a Z report (default: No,\n"
-    "              and the Z report ends with \"User Cancel\")\n"
+    "  --yes       answer Yes to \"Print Now?\" of a Z report (default:\n"
+    "              ZPrintNow of Config.Ini, Yes when it is missing)\n"
     "  -h, --help  show this text\n"
     "\n"
-    "The end-of-day transfer confirmation of a Z report is answered on the\n"
-    "register itself: the bridge waits up to 5 minutes for the register to\n"
-    "report the transfer finished.\n";
+    "The end-of-day transfer confirmation of a Z report is answered with\n"
+    "ZTransfer of Config.Ini (s confirm, c cancel, register: on the register\n"
+    "itself) as soon as the register asks; the bridge then waits up to 5\n"
+    "minutes for the register to report the transfer finished.\n";
 
 constexpr int kTickMs = 1000;
 
@@ -69,7 +71,7 @@ int RunBridge(const TArgs& args) {
   if (!platform::FileExists(ConfigFilePath()))
     std::fprintf(stderr, "danvore-cli run: %s not found, the defaults apply\n",
                  ConfigFilePath().c_str());
-  THeadlessPrompt prompt(yes);
+  THeadlessPrompt prompt(ReadQuestionPolicy(GetConfig(), yes));
   TBridge bridge;
   try {
     bridge.Start(&prompt);

@@ -16,7 +16,6 @@ namespace {
 
 constexpr auto kWriterPass = std::chrono::milliseconds(10);
 constexpr auto kLockRetry = std::chrono::milliseconds(10);
-constexpr std::size_t kWindowLines = 257;
 // Lines kept while the day file cannot be written.
 constexpr std::size_t kMaxBacklog = 100000;
 
@@ -234,7 +233,7 @@ void SetLogTap(TLogTap tap) {
 }
 
 void TMainFormLog::Add(const std::string& AText) {
-  if (FStrs.size() >= kWindowLines) FStrs.clear();
+  if (FStrs.size() >= kCapacity) FStrs.pop_front();
   FChanged = true;
   FStrs.push_back(AText);
   ++FAdded;
@@ -242,7 +241,7 @@ void TMainFormLog::Add(const std::string& AText) {
 
 bool TMainFormLog::Flush(std::vector<std::string>* Strs) {
   if (Strs == nullptr || !FChanged) return false;
-  *Strs = FStrs;
+  Strs->assign(FStrs.begin(), FStrs.end());
   FChanged = false;
   return true;
 }
@@ -273,6 +272,17 @@ std::string TMainFormLog::LogText() const {
   for (const std::string& line : FStrs)
     text += line + "\r\n";
   return text;
+}
+
+TFreshLines FreshLines(std::size_t CopySize, std::uint64_t Added, std::uint64_t Seen) {
+  TFreshLines fresh;
+  const std::uint64_t unseen = Added > Seen ? Added - Seen : 0;
+  if (unseen > CopySize) {
+    fresh.Missed = unseen - CopySize;
+  } else {
+    fresh.First = CopySize - static_cast<std::size_t>(unseen);
+  }
+  return fresh;
 }
 
 void AddLog(TLogLevel LogLevel, const std::string& Text, bool ShowInWindow) {

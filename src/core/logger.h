@@ -83,7 +83,10 @@ void SetLogTap(TLogTap tap);
 // while holding the flag (Lock or a successful TryLock).
 class TMainFormLog {
  public:
-  // Appends a line; a buffer of 257 lines is emptied first.
+  // The most recent lines kept.
+  static constexpr std::size_t kCapacity = 257;
+  // Appends a line; when the buffer is full its oldest line goes, so a
+  // reader always finds the most recent lines.
   void Add(const std::string& AText);
   // Copies the lines into Strs when some were added since the last copy.
   bool Flush(std::vector<std::string>* Strs);
@@ -100,12 +103,22 @@ class TMainFormLog {
 
  private:
   std::atomic<int> FLocker{0};
-  std::vector<std::string> FStrs;
+  std::deque<std::string> FStrs;
   bool FChanged = false;
   std::uint64_t FAdded = 0;
 };
 
 extern TMainFormLog GMainFormLog;
+
+// Which lines of a copy of the window log a reader has not seen yet. The
+// copy has CopySize lines and was taken when Added() was Added; the reader
+// had seen Seen lines. Lines from First on are new; Missed lines left the
+// buffer before the reader came for them.
+struct TFreshLines {
+  std::size_t First = 0;
+  std::uint64_t Missed = 0;
+};
+TFreshLines FreshLines(std::size_t CopySize, std::uint64_t Added, std::uint64_t Seen);
 
 // The worker's reporting step: CR LF becomes TAB, the line goes to the file
 // log and, when ShowInWindow, to the window log as "[MM-dd HH:mm:ss]text".

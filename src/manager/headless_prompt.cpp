@@ -6,15 +6,15 @@
 
 namespace danvore {
 
-THeadlessPrompt::THeadlessPrompt(bool AnswerYes, TClockMs Clock, int TickMs)
-    : FAnswerYes(AnswerYes), FClock(std::move(Clock)), FTickMs(TickMs) {}
+THeadlessPrompt::THeadlessPrompt(TQuestionPolicy Policy, TClockMs Clock, int TickMs)
+    : FPolicy(std::move(Policy)), FClock(std::move(Clock)), FTickMs(TickMs) {}
 
 bool THeadlessPrompt::Aborted() const {
   return FAborted || !GetConfig().AppRunning;
 }
 
 bool THeadlessPrompt::AskPrintNow() {
-  const bool yes = FAnswerYes && !Aborted();
+  const bool yes = FPolicy.PrintNow && !Aborted();
   AddLog(llNotice, Format("%s %s", kPrintNowText, yes ? "Yes" : "No"), true);
   return yes;
 }
@@ -22,6 +22,11 @@ bool THeadlessPrompt::AskPrintNow() {
 bool THeadlessPrompt::ShowTransferConfirm(THecrLink& link) {
   TTransferConfirm dialog(link, FClock);
   dialog.OnMessage = [](const std::string& text) { AddLog(llWarning, text, true); };
+  dialog.OnAutoAnswer = [](const std::string& letter) {
+    AddLog(llNotice, Format(kTransferAutoAnswerPattern, kTransferCaption, letter), true);
+  };
+  // A closing application answers nothing in anybody's place.
+  if (!Aborted()) dialog.SetAutoAnswer(FPolicy.Transfer, 0);
   AddLog(llNotice, Format("%s: %s", kTransferCaption, kTransferMessage), true);
   dialog.Show();
   std::string shown;

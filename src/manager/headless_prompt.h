@@ -1,12 +1,15 @@
-// The operator's answers when no one sits at a screen: "Print Now?" gets a
-// fixed answer, and the transfer confirmation only watches the register
-// (the operator answers on the register itself) until it reports the
-// transfer finished, or the five-minute limit passes.
+// The operator's answers when no one sits at a screen: the question
+// policy's answers, given at once. "Print Now?" gets the policy's answer;
+// the transfer confirmation gives the policy's letter as soon as the
+// register waits for an answer (or, with "register", leaves the answer to
+// the operator at the register) and then watches the register until it
+// reports the transfer finished, or the five-minute limit passes.
 #pragma once
 
 #include <atomic>
 
 #include "manager/operator_prompt.h"
+#include "manager/question_policy.h"
 #include "manager/transfer_confirm.h"
 #include "platform/event.h"
 
@@ -14,9 +17,10 @@ namespace danvore {
 
 class THeadlessPrompt : public IOperatorPrompt {
  public:
-  // AnswerYes: the answer to "Print Now?". Clock and TickMs replace the
-  // monotonic clock and the one-second timer (tests).
-  explicit THeadlessPrompt(bool AnswerYes, TClockMs Clock = nullptr, int TickMs = kTransferTickMs);
+  // Clock and TickMs replace the monotonic clock and the one-second timer
+  // (tests). The policy's time-out does not apply: nobody is waited for.
+  explicit THeadlessPrompt(TQuestionPolicy Policy, TClockMs Clock = nullptr,
+                           int TickMs = kTransferTickMs);
 
   bool AskPrintNow() override;
   bool ShowTransferConfirm(THecrLink& link) override;
@@ -25,7 +29,7 @@ class THeadlessPrompt : public IOperatorPrompt {
  private:
   bool Aborted() const;
 
-  bool FAnswerYes;
+  TQuestionPolicy FPolicy;
   TClockMs FClock;
   int FTickMs;
   std::atomic<bool> FAborted{false};

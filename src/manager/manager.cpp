@@ -74,13 +74,13 @@ void TManager::SetAnswerDir(const std::string& Value) {
   platform::ForceDirectories(FAnswerDir);
 }
 
-bool TManager::Lock() {
+bool TManager::Lock(int WaitMs) {
   FSuspendWork = true;
   const std::int64_t start = platform::MonotonicMs();
   for (;;) {
     int expected = 0;
     if (FLocker.compare_exchange_strong(expected, 1)) return true;
-    if (platform::MonotonicMs() - start >= LockWaitMs) break;
+    if (platform::MonotonicMs() - start >= WaitMs) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
   }
   FSuspendWork = false;

@@ -78,7 +78,10 @@ class TManager {
   TResult Login(std::int32_t AClerkID, std::int32_t APassWord, bool bManual);
   TResult PrintReport(TUploadReportMode Mode, bool bManual);
   // Asks the thread to pause and takes the link lock, trying for 4 s.
-  bool Lock();
+  bool Lock() { return Lock(LockWaitMs); }
+  // The same, trying for WaitMs (0: once). Taken, it also tells that no
+  // command file is in hand.
+  bool Lock(int WaitMs);
   void UnLock();
 
   // --- Steps of the thread body, public so that each can be driven alone.

@@ -66,6 +66,8 @@ void TTransferConfirm::Show() {
   FTimerEnabled = true;
   FlastCheck = Now();
   FModalResult = mrNone;
+  FAnswered = false;
+  AnswerIfDue(0);
 }
 
 void TTransferConfirm::RefreshState(TResult& Result) {
@@ -93,9 +95,12 @@ void TTransferConfirm::TimerTimer() {
     TResult ignored;
     RefreshState(ignored);
     // Checked after the refresh: at the limit, Cancel wins over a late OK.
-    if (Now() - FlastCheck >= kTransferLimitMs) {
+    const std::int64_t elapsed = Now() - FlastCheck;
+    if (elapsed >= kTransferLimitMs) {
       FModalResult = mrCancel;
       FTimerEnabled = false;
+    } else {
+      AnswerIfDue(elapsed);
     }
   } catch (...) {
     FBusy = false;
@@ -119,8 +124,33 @@ void TTransferConfirm::CloseBox() {
   FTimerEnabled = false;
 }
 
+void TTransferConfirm::SetAutoAnswer(const std::string& Letter, std::int64_t AfterMs) {
+  FAutoLetter = nullptr;
+  if (Letter == kTransferConfirmLetter) FAutoLetter = kTransferConfirmLetter;
+  if (Letter == kTransferCancelLetter) FAutoLetter = kTransferCancelLetter;
+  FAutoAfterMs = AfterMs;
+}
+
+std::string TTransferConfirm::PendingAutoAnswer() const {
+  return FAutoLetter != nullptr && !FAnswered && !Closed() ? FAutoLetter : std::string();
+}
+
+std::int64_t TTransferConfirm::AutoAnswerInMs() const {
+  const std::int64_t left = FAutoAfterMs - (Now() - FlastCheck);
+  return left > 0 ? left : 0;
+}
+
+void TTransferConfirm::AnswerIfDue(std::int64_t Elapsed) {
+  // Only while the register waits for the answer: the same condition as the
+  // buttons'.
+  if (PendingAutoAnswer().empty() || !FButtonsEnabled || Elapsed < FAutoAfterMs) return;
+  if (OnAutoAnswer) OnAutoAnswer(FAutoLetter);
+  Answer(FAutoLetter);
+}
+
 void TTransferConfirm::Answer(const char* Letter) {
   if (!FButtonsEnabled || Closed()) return;
+  FAnswered = true;
   FTimerEnabled = false;
   FAnswering = true;
   try {

@@ -25,6 +25,9 @@ inline constexpr const char* kTransferAttemptPattern = "ΠPOΣΠAΘEIA METAΦ.%d
 // The answers to the transfer question.
 inline constexpr const char* kTransferConfirmLetter = "s";
 inline constexpr const char* kTransferCancelLetter = "c";
+// The log line of an answer given in the operator's place: the caption and
+// the letter.
+inline constexpr const char* kTransferAutoAnswerPattern = "%s: %s, answered by ZTransfer";
 // The timer of the dialog and its limit.
 inline constexpr int kTransferTickMs = 1000;
 inline constexpr std::int64_t kTransferLimitMs = 5 * 60 * 1000;
@@ -64,6 +67,18 @@ class TTransferConfirm {
   void btnCancelClick();
   // The close box: the dialog closes as cancelled.
   void CloseBox();
+  // The answer given in the operator's place, once per showing, when the
+  // register waits for an answer and nobody has answered AfterMs after the
+  // dialog appeared (0: as soon as the register waits): kTransferConfirmLetter
+  // or kTransferCancelLetter, through the same steps as the buttons. Any
+  // other letter (the policy "register") leaves the answer to the operator.
+  // Set before Show.
+  void SetAutoAnswer(const std::string& Letter, std::int64_t AfterMs);
+  // The letter still to be given in the operator's place; empty when none
+  // is (no automatic answer, or somebody has answered).
+  std::string PendingAutoAnswer() const;
+  // Milliseconds until the pending answer is given; 0 once it is due.
+  std::int64_t AutoAnswerInMs() const;
 
   TModalResult ModalResult() const { return FModalResult; }
   bool Closed() const { return FModalResult != mrNone; }
@@ -76,9 +91,13 @@ class TTransferConfirm {
 
   // Receives the messages the dialog shows in a message box.
   std::function<void(const std::string&)> OnMessage;
+  // Told the letter just before it is given in the operator's place.
+  std::function<void(const std::string&)> OnAutoAnswer;
 
  private:
   void Answer(const char* Letter);
+  // Gives the automatic answer when it is due Elapsed ms after the showing.
+  void AnswerIfDue(std::int64_t Elapsed);
   void ShowMessage(const std::string& Text);
   std::int64_t Now() const;
 
@@ -94,6 +113,10 @@ class TTransferConfirm {
   int FCurCancelCount = 0;
   std::string FCancelCountText;
   TModalResult FModalResult = mrNone;
+  const char* FAutoLetter = nullptr;
+  std::int64_t FAutoAfterMs = 0;
+  // An answer went to the register, from a button or in the operator's place.
+  bool FAnswered = false;
 };
 
 }  // namespace danvore

@@ -1,9 +1,12 @@
 // TfrmMain: the settings window of the bridge with the manual operations,
 // the log pane and the tray icon. Creating it starts the logger and the
-// worker; destroying it stops them in that order.
+// worker; destroying it stops them in that order. Manual operations run off
+// the user-interface thread, one at a time, with a status line; Apply and
+// Exit let the file in hand finish before the restart or the end.
 #pragma once
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -14,9 +17,9 @@
 class QAction;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QRadioButton;
 class QSystemTrayIcon;
 class QTimer;
@@ -28,7 +31,10 @@ class TManager;
 
 namespace danvore::ui {
 
+class TBackgroundJob;
+class TLogPane;
 class TQtOperatorPrompt;
+struct TSettingsForm;
 
 // A pick-only list that tells before it drops down.
 class TDropDownList : public QComboBox {
@@ -58,12 +64,22 @@ class TfrmMain : public QMainWindow {
   bool Active() const { return FActive; }
   TManager* Manager() const { return FManager.get(); }
   TQtOperatorPrompt* Prompt() const { return FPrompt.get(); }
+  // A manual operation runs.
+  bool OperationRunning() const;
+  // Apply or Exit waits for the file in hand, or has ended the bridge.
+  bool Closing() const { return FClosing; }
+
+  // How long Apply and Exit wait for the file in hand before they stop it
+  // (it is then taken again at the next start).
+  int ShutdownWaitMs = 60000;
 
   void SetConnType(int AType);
   void FillPortNames();
   // Stops the worker, then the logger, and hides the tray icon. Runs once;
   // the destructor runs it when the entry has not.
   void FormDestroy();
+  // The settings form as the controls show it.
+  TSettingsForm SettingsForm() const;
 
   // --- Handlers of the controls.
   void rbEthernetClick();
@@ -105,12 +121,16 @@ class TfrmMain : public QMainWindow {
   QCheckBox* cbAllVoidBeforeExecute;
   QCheckBox* chkStartWithWindows;
   QCheckBox* chkClearFiles;
-  QPlainTextEdit* txtLog;
+  TLogPane* txtLog;
+  // The status line: the operation that runs and for how long, or how the
+  // last one ended.
+  QLabel* lbStatus;
   QSystemTrayIcon* TrayIcon;
   QMenu* pmTray;
   QAction* miSetting;
   QAction* miClose;
   QTimer* TimerLog;
+  QTimer* TimerStatus;
 
  protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -132,15 +152,26 @@ class TfrmMain : public QMainWindow {
   void ShowStoredOptions();
   void StartWorker();
   void NoteMissingTray();
-  void DisableOperations();
-  // The apply steps under the configuration's guard; false when a check
-  // failed, whose message is shown once the guard is released.
-  bool ApplyGuarded();
+  void SetOperationsEnabled(bool Enabled);
+  // Checks a copy of the settings; the configuration changes only when every
+  // check passed. False when refused (the refusal is shown); throws when the
+  // start with the session or Config.Ini cannot be written.
   bool ApplySettings();
-  bool ApplyTransport();
-  // Notes the failed check: its message and the control that gets the focus.
-  bool Refuse(const char* Message, QWidget* Focus);
+  void RefuseSettings(const char* Message, QWidget* Focus);
+  QWidget* FieldControl(int Field) const;
   void RunManual(QToolButton* Button, const std::function<TResult(TManager&)>& Operation);
+  // Asks the worker to pause and waits, off the user-interface thread and at
+  // most ShutdownWaitMs, until no file is in hand. True when none was (Then
+  // does not run); otherwise Then runs once the wait is over.
+  bool WaitForFileInHand(const char* What, std::function<void()> Then);
+  void FinishApply();
+  // Ends the questions, the background work, the worker and the logger.
+  void StopBridge();
+  // After a failed restart: the bridge runs on with the saved settings.
+  void ResumeBridge();
+  void BeginStatus(const QString& What);
+  void EndStatus(const QString& Outcome);
+  void UpdateStatus();
   void ShowFromTray();
   void UpdateLogTimer();
 
@@ -149,10 +180,13 @@ class TfrmMain : public QMainWindow {
   bool FStartShown = false;
   bool FTrayAvailable = false;
   bool FDestroyed = false;
-  struct TRefusal {
-    const char* Message = nullptr;
-    QWidget* Focus = nullptr;
-  } FRefusal;
+  bool FClosing = false;
+  // Exit has waited for the file in hand: the close may go through.
+  bool FMayClose = false;
+  QString FStatusWhat;
+  QElapsedTimer FStatusClock;
+  TBackgroundJob* FManualJob;
+  TBackgroundJob* FWaitJob;
   std::unique_ptr<TQtOperatorPrompt> FPrompt;
   std::unique_ptr<TManager> FManager;
 };

@@ -5,7 +5,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "core/format.h"
+#include "core/logger.h"
 #include "ui/sel_print.h"
+#include "ui/texts.h"
 #include "ui/ui_hooks.h"
 
 namespace danvore::ui {
@@ -28,14 +31,17 @@ void RejectOpenDialogs() {
 }  // namespace
 
 TQtOperatorPrompt::TQtOperatorPrompt(QWidget* Window)
-    : TransferDialog([](THecrLink& link) { return ui::ShowTransferConfirm(link); }),
+    : TransferDialog([this](THecrLink& link) { return ui::ShowTransferConfirm(link, FPolicy); }),
       FWindow(Window) {}
 
 bool TQtOperatorPrompt::AskPrintNow() {
-  return Ask([this] {
+  const bool yes = Ask([this] {
     return Hooks().AskYesNo(FWindow, QString::fromUtf8(kPrintNowText),
-                            QString::fromUtf8(kPrintNowCaption));
+                            QString::fromUtf8(kPrintNowCaption), FPolicy.TimeOutMs,
+                            FPolicy.PrintNow);
   });
+  AddLog(llNotice, Format("%s %s", kPrintNowText, yes ? kYes : kNo), true);
+  return yes;
 }
 
 bool TQtOperatorPrompt::ShowTransferConfirm(THecrLink& link) {
@@ -48,7 +54,13 @@ void TQtOperatorPrompt::Abort() {
     FAborted = true;
   }
   FAnswered.notify_all();
-  QMetaObject::invokeMethod(this, &RejectOpenDialogs, Qt::QueuedConnection);
+  // On the user-interface thread at once: whoever ends the bridge next must
+  // find no dialog left that still talks to the register.
+  if (QThread::currentThread() == thread()) {
+    RejectOpenDialogs();
+  } else {
+    QMetaObject::invokeMethod(this, &RejectOpenDialogs, Qt::QueuedConnection);
+  }
 }
 
 bool TQtOperatorPrompt::Ask(const std::function<bool()>& Question) {

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "manager/operator_prompt.h"
+#include "manager/question_policy.h"
 
 class QWidget;
 
@@ -24,12 +25,17 @@ class TQtOperatorPrompt : public QObject, public IOperatorPrompt {
   // thread. Window: the parent of the "Print Now?" box.
   explicit TQtOperatorPrompt(QWidget* Window = nullptr);
 
+  // The answers taken when the operator lets the policy's time-out pass.
+  // Set on the user-interface thread before the worker starts.
+  void SetPolicy(const TQuestionPolicy& Policy) { FPolicy = Policy; }
+
   bool AskPrintNow() override;
   bool ShowTransferConfirm(THecrLink& link) override;
   // Every question in progress ends as No / Cancel, now and from now on.
   void Abort() override;
 
-  // How the transfer dialog is shown (tests replace it).
+  // How the transfer dialog is shown, on the user-interface thread (tests
+  // replace it).
   std::function<bool(THecrLink&)> TransferDialog;
 
  private:
@@ -38,6 +44,7 @@ class TQtOperatorPrompt : public QObject, public IOperatorPrompt {
   bool Ask(const std::function<bool()>& Question);
 
   QPointer<QWidget> FWindow;
+  TQuestionPolicy FPolicy;
   std::mutex FMutex;
   std::condition_variable FAnswered;
   bool FAborted = false;

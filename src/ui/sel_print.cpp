@@ -7,7 +7,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/format.h"
+#include "core/logger.h"
+#include "ui/on_top.h"
 #include "ui/override_cursor.h"
+#include "ui/texts.h"
 #include "ui/ui_hooks.h"
 
 namespace danvore::ui {
@@ -53,6 +57,12 @@ TfrmSelPrint::TfrmSelPrint(THecrLink& Link, TClockMs Clock, int TickMs, QWidget*
   lbMsg->setObjectName(QStringLiteral("lbMsg"));
   lbMsg->setFont(MessageFont(lbMsg->text(), 379));
   lbMsg->setGeometry(16, 48, 379, 24);
+  lbAutoAnswer = new QLabel(this);
+  lbAutoAnswer->setObjectName(QStringLiteral("lbAutoAnswer"));
+  QFont small = base;
+  small.setPixelSize(11);
+  lbAutoAnswer->setFont(small);
+  lbAutoAnswer->setGeometry(16, 72, 392, 15);
 
   pnlBottom = new QFrame(this);
   pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -72,6 +82,19 @@ TfrmSelPrint::TfrmSelPrint(THecrLink& Link, TClockMs Clock, int TickMs, QWidget*
   FState.OnMessage = [this](const std::string& text) {
     Hooks().ShowMessage(this, QString::fromStdString(text));
   };
+  FState.OnAutoAnswer = [](const std::string& letter) {
+    AddLog(llNotice, Format(kTransferAutoAnswerPattern, kTransferCaption, letter), true);
+  };
+  StayOnTop(this);
+}
+
+void TfrmSelPrint::SetPolicy(const TQuestionPolicy& Policy) {
+  FState.SetAutoAnswer(Policy.Transfer, Policy.TimeOutMs);
+}
+
+void TfrmSelPrint::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  BringToFront(this);
 }
 
 bool TfrmSelPrint::Execute() {
@@ -115,6 +138,14 @@ void TfrmSelPrint::btnCancelClick() {
 
 void TfrmSelPrint::Sync() {
   lbCancelCount->setText(QString::fromStdString(FState.CancelCountText()));
+  const std::string letter = FState.PendingAutoAnswer();
+  if (letter.empty()) {
+    lbAutoAnswer->clear();
+  } else {
+    const char* button = letter == kTransferConfirmLetter ? kTransferYesText : kTransferCancelText;
+    const long long seconds = (FState.AutoAnswerInMs() + 999) / 1000;
+    lbAutoAnswer->setText(QString::fromStdString(Format(kAnsweredInPattern, button, seconds)));
+  }
   btnYes->setEnabled(FState.ButtonsEnabled());
   btnCancel->setEnabled(FState.ButtonsEnabled());
   if (FState.TimerEnabled() && !Timer->isActive()) Timer->start();
@@ -124,8 +155,10 @@ void TfrmSelPrint::Sync() {
   if (FState.ModalResult() == mrCancel) done(QDialog::Rejected);
 }
 
-bool ShowTransferConfirm(THecrLink& Link, TClockMs Clock, int TickMs) {
+bool ShowTransferConfirm(THecrLink& Link, const TQuestionPolicy& Policy, TClockMs Clock,
+                         int TickMs) {
   TfrmSelPrint form(Link, std::move(Clock), TickMs);
+  form.SetPolicy(Policy);
   return form.Execute();
 }
 

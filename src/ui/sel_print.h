@@ -1,9 +1,11 @@
 // The end-of-day transfer confirmation dialog: a view over the worker's
-// TTransferConfirm state.
+// TTransferConfirm state. It stays above other windows, and answers by the
+// question policy when the operator lets its time-out pass.
 #pragma once
 
 #include <QDialog>
 
+#include "manager/question_policy.h"
 #include "manager/transfer_confirm.h"
 
 class QFrame;
@@ -21,6 +23,9 @@ class TfrmSelPrint : public QDialog {
   TfrmSelPrint(THecrLink& Link, TClockMs Clock = nullptr, int TickMs = kTransferTickMs,
                QWidget* Parent = nullptr);
 
+  // The answer taken in the operator's place: the policy's letter after its
+  // time-out ("register": none). Set before Execute.
+  void SetPolicy(const TQuestionPolicy& Policy);
   // Arms the state as the dialog appears and shows it modally; true when it
   // closed as confirmed.
   bool Execute();
@@ -29,6 +34,8 @@ class TfrmSelPrint : public QDialog {
 
   QLabel* lbCancelCount;
   QLabel* lbMsg;
+  // When and how the dialog answers in the operator's place.
+  QLabel* lbAutoAnswer;
   QFrame* pnlBottom;
   QPushButton* btnYes;
   QPushButton* btnCancel;
@@ -36,6 +43,9 @@ class TfrmSelPrint : public QDialog {
 
  public slots:
   void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
 
  private:
   void TimerTimer();
@@ -48,7 +58,9 @@ class TfrmSelPrint : public QDialog {
   TTransferConfirm FState;
 };
 
-// Shows the dialog for the link; true when the transfer was confirmed.
-bool ShowTransferConfirm(THecrLink& Link, TClockMs Clock = nullptr, int TickMs = kTransferTickMs);
+// Shows the dialog for the link with the policy's answer; true when the
+// transfer was confirmed.
+bool ShowTransferConfirm(THecrLink& Link, const TQuestionPolicy& Policy, TClockMs Clock = nullptr,
+                         int TickMs = kTransferTickMs);
 
 }  // namespace danvore::ui

@@ -33,17 +33,17 @@ inline constexpr char kStartWithWindows[] = "Αυτόματη έναρξη κα�
 inline constexpr char kClearFiles[] = "Σβήσιμο Παλιών αρχείων κατά την εκκίνηση";
 inline constexpr char kLog[] = "Log";
 inline constexpr char kTraySetting[] = "Σύνθεση";
-inline constexpr char kFolderPickerTitle[] = "Διαδρομ? αν?χνευση?";
-inline constexpr char kIpEmpty[] = "Διε?θυνση (IP) Αδει?ζω!";
-inline constexpr char kPortEmpty[] = "Θ?ρα (port) Αδει?ζω!";
-inline constexpr char kPortNameEmpty[] = "Θ?ρα επικοινων?α? Αδει?ζω!";
-inline constexpr char kBaudRateEmpty[] = "Ταχ?τητα επικοινων?α? Αδει?ζω!";
+inline constexpr char kFolderPickerTitle[] = "Διαδρομή ανίχνευσης";
+inline constexpr char kIpEmpty[] = "Διεύθυνση (IP) Αδειάζω!";
+inline constexpr char kPortEmpty[] = "Θύρα (port) Αδειάζω!";
+inline constexpr char kPortNameEmpty[] = "Θύρα επικοινωνίας Αδειάζω!";
+inline constexpr char kBaudRateEmpty[] = "Ταχύτητα επικοινωνίας Αδειάζω!";
 inline constexpr char kInEncodingEmpty[] = "Input Encoding Empty!";
 inline constexpr char kOutEncodingEmpty[] = "Output Encoding Empty!";
-inline constexpr char kPathEmpty[] = "Διαδρομ? αν?χνευση? Empty!";
-inline constexpr char kPathInvalid[] = "Διαδρομ? αν?χνευση? Σφ?λμα εισ?δου!";
+inline constexpr char kPathEmpty[] = "Διαδρομή ανίχνευσης Empty!";
+inline constexpr char kPathInvalid[] = "Διαδρομή ανίχνευσης Σφάλμα εισόδου!";
 inline constexpr char kDecimalEmpty[] = "Decimal Symbol Empty!";
-inline constexpr char kApplyDone[] = "Αποδοχ?-Απ?κρυψη %s, %s";
+inline constexpr char kApplyDone[] = "Αποδοχή-Απόκρυψη %s, %s";
 inline constexpr char kRestartNotice[] = "App will be Restart";
 inline constexpr char kOk[] = "OK";
 inline constexpr char kError[] = "Error";
@@ -59,6 +59,28 @@ inline constexpr char kIpAddressPattern[] =
     "(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9]|0)\\."
     "(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9]|0)\\."
     "(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[0-9])";
+// The encoding lists, by position (the worker's text encoding of the same
+// position).
+inline constexpr const char* kEncodingNames[] = {"Default", "ASCII", "437", "737", "1253", "UTF-8"};
+// The status line while an operation runs and once it has ended.
+inline constexpr char kRunningPattern[] = "%s... %lld s";
+inline constexpr char kEndedPattern[] = "%s: %s (%lld s)";
+// Apply and Exit wait for the file in hand.
+inline constexpr char kWaitRestart[] = "Waiting for the file in hand to finish, then restart";
+inline constexpr char kWaitExit[] = "Waiting for the file in hand to finish, then exit";
+inline constexpr char kWaitTimedOut[] =
+    "The file in hand did not finish within %d s: it is stopped and taken again at the next start";
+// A question that takes its answer without the operator.
+inline constexpr char kAnsweredInPattern[] = "%s in %lld s without an answer";
+inline constexpr char kYes[] = "Yes";
+inline constexpr char kNo[] = "No";
+// The causes that the result box of a manual operation adds.
+inline constexpr char kRegisterErrorPattern[] = "Register error %d: %s";
+inline constexpr char kNoAnswerCause[] = "The register did not answer in time.";
+inline constexpr char kNoLinkCause[] =
+    "The register cannot be reached: check the cable or the network and the connection settings.";
+// The log pane's note of lines that went before it could copy them.
+inline constexpr char kLinesNotShown[] = "... %llu lines not shown here, see the log folder";
 inline constexpr char kDefaultVersion[] = "Version: V1.0.0.0";
 inline constexpr char kVersionPrefix[] = "Version: ";
 

@@ -9,6 +9,7 @@
 #include "platform/serial.h"
 #include "ui/app_title.h"
 #include "ui/texts.h"
+#include "ui/timed_question.h"
 
 namespace danvore::ui {
 
@@ -20,10 +21,7 @@ TUiHooks DefaultHooks() {
   hooks.ShowInfo = [](QWidget* parent, const QString& text, const QString& caption) {
     QMessageBox::information(parent, caption, text);
   };
-  hooks.AskYesNo = [](QWidget* parent, const QString& text, const QString& caption) {
-    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
-  };
+  hooks.AskYesNo = &AskYesNoTimed;
   hooks.PickFolder = [](QWidget* parent, const QString& title, const QString& startDir) {
     const QString start = QDir(startDir).exists() && !startDir.isEmpty() ? startDir : QString();
     return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);

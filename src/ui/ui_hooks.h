@@ -18,8 +18,11 @@ struct TUiHooks {
   std::function<void(QWidget* Parent, const QString& Text)> ShowMessage;
   // A message box with a caption of its own and OK (the entry's boxes).
   std::function<void(QWidget* Parent, const QString& Text, const QString& Caption)> ShowInfo;
-  // A question with Yes and No; true for Yes.
-  std::function<bool(QWidget* Parent, const QString& Text, const QString& Caption)> AskYesNo;
+  // A question with Yes and No that stays on top; true for Yes. Without an
+  // answer within TimeOutMs it takes Default.
+  std::function<bool(QWidget* Parent, const QString& Text, const QString& Caption, int TimeOutMs,
+                     bool Default)>
+      AskYesNo;
   // The folder picker; an empty result when the user cancelled.
   std::function<QString(QWidget* Parent, const QString& Title, const QString& StartDir)> PickFolder;
   // The serial ports of the machine, for the port list.

@@ -68,7 +68,7 @@ TEST_F(ConsoleLogTest, LinesEmptiedBeforeTheCopyAreCounted) {
   Add(1, "before ");
   console.Pump();
   Printed();
-  // More than the window log keeps: it starts afresh at its 258th line.
+  // More than the window log keeps: its oldest lines leave it.
   constexpr int kAdded = 300;
   Add(kAdded, "burst ");
   GMainFormLog.Lock();

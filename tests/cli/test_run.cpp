@@ -31,7 +31,10 @@ std::string ReadBytes(const std::filesystem::path& path) {
 // A program folder with a Config.Ini for the simulator of the test.
 class RunTest : public test::TCliHomeTest {
  protected:
-  void SetUp() override { MakeHome("InEncodingName=1253\r\nOutEncodingName=1253\r\n"); }
+  // "Print Now?" is answered No unless --yes says otherwise.
+  void SetUp() override {
+    MakeHome("InEncodingName=1253\r\nOutEncodingName=1253\r\nZPrintNow=0\r\n");
+  }
   std::vector<std::string> Args(std::vector<std::string> rest) const {
     rest.insert(rest.begin(), {"--home", home.string()});
     return rest;
@@ -106,7 +109,7 @@ TEST_F(RunTest, ManualOperationsPrintTheirOutcome) {
       {{"close-receipt"}, "1", 1, noReceipt + "\n", 10004},
       {{"x-report"}, "1", 0, "OK\n", 30009},
       {{"z-report"}, "1", 0, "OK\n", 30008},
-      // "Print Now?" is asked when the day holds nothing; No by default.
+      // "Print Now?" is asked when the day holds nothing; No by ZPrintNow.
       {{"z-report"}, "0", 1, "User Cancel\n", 30008},
       {{"z-report", "--yes"}, "0", 0, "OK\n", 30008},
   };

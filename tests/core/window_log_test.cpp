@@ -18,17 +18,46 @@ using danvore::test::ReadText;
 using danvore::test::TTempDir;
 using danvore::test::WaitUntil;
 
-TEST(MainFormLogTest, The258thLineStartsAFreshBuffer) {
+TEST(MainFormLogTest, KeepsTheMostRecentLinesWhenFull) {
   TMainFormLog log;
-  for (int i = 1; i <= 257; ++i)
+  const int capacity = static_cast<int>(TMainFormLog::kCapacity);
+  for (int i = 1; i <= capacity; ++i)
     log.Add("line " + std::to_string(i));
-  EXPECT_EQ(log.Count(), 257);
-  log.Add("line 258");
-  EXPECT_EQ(log.Count(), 1);
-  EXPECT_EQ(log.LogText(), "line 258\r\n");
+  EXPECT_EQ(log.Count(), capacity);
+  log.Add("line " + std::to_string(capacity + 1));
+  log.Add("line " + std::to_string(capacity + 2));
+  EXPECT_EQ(log.Count(), capacity);
+  EXPECT_EQ(log.Added(), static_cast<std::uint64_t>(capacity + 2));
   std::vector<std::string> pane = {"old"};
   ASSERT_TRUE(log.Flush(&pane));
-  EXPECT_EQ(pane, std::vector<std::string>{"line 258"});
+  ASSERT_EQ(pane.size(), TMainFormLog::kCapacity);
+  EXPECT_EQ(pane.front(), "line 3");
+  EXPECT_EQ(pane.back(), "line " + std::to_string(capacity + 2));
+}
+
+TEST(MainFormLogTest, FreshLinesTellWhatAReaderHasNotSeen) {
+  struct TCase {
+    const char* Name;
+    std::size_t CopySize;
+    std::uint64_t Added;
+    std::uint64_t Seen;
+    std::size_t First;
+    std::uint64_t Missed;
+  };
+  const TCase cases[] = {
+      {"nothing new", 5, 5, 5, 5, 0},
+      {"two new", 5, 7, 5, 3, 0},
+      {"first copy, all new", 3, 3, 0, 0, 0},
+      {"exactly the buffer", 257, 300, 43, 0, 0},
+      {"more than the buffer", 257, 1000, 43, 0, 700},
+      {"reader ahead of the copy", 4, 4, 9, 4, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFreshLines fresh = FreshLines(c.CopySize, c.Added, c.Seen);
+    EXPECT_EQ(fresh.First, c.First);
+    EXPECT_EQ(fresh.Missed, c.Missed);
+  }
 }
 
 TEST(MainFormLogTest, FlushCopiesOnlyAfterChanges) {

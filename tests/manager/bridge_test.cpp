@@ -47,7 +47,7 @@ TEST(Bridge, HandsTheSettingsToTheWorker) {
                             "AnswerPath=" + home.Dir() + "answers\r\n";
     platform::WriteFileAtomic(ConfigFilePath(), ini);
     test::TLogCapture log;
-    THeadlessPrompt prompt(false);
+    THeadlessPrompt prompt(TQuestionPolicy{});
     {
       TBridge bridge;
       bridge.Start(&prompt, false);

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "manager/headless_prompt.h"
+#include "manager/question_policy.h"
 #include "manager/transfer_confirm.h"
 #include "worker_support.h"
 
@@ -366,11 +368,18 @@ TEST_F(ReportTest, ZReportWithTheOperatorConfirmingInTheDialog) {
   EXPECT_EQ(general, (std::vector<std::string>{"e", "e", "e", "s", "e", "e", "e"}));
 }
 
+// The operator answers on the register: the bridge only watches it.
+TQuestionPolicy OnTheRegister() {
+  TQuestionPolicy policy;
+  policy.Transfer = kZTransferRegister;
+  return policy;
+}
+
 TEST_F(ReportTest, ZReportHeadlessGivesUpAfterFiveMinutes) {
   TManager& manager = MakeManager();
   std::int64_t clock = 0;
   THeadlessPrompt headless(
-      true, [&clock] { return clock += 30000; }, 0);
+      OnTheRegister(), [&clock] { return clock += 30000; }, 0);
   manager.SetOperatorPrompt(&headless);
   Control("props-status 1");
   Control("transfer 1 0 0");
@@ -385,7 +394,7 @@ TEST_F(ReportTest, ZReportHeadlessGoesOnWhenTheRegisterFinishes) {
   int reads = 0;
   // The operator confirms on the register while the bridge watches.
   THeadlessPrompt headless(
-      true,
+      OnTheRegister(),
       [&] {
         if (++reads == 3) Control("transfer 2 0 1");
         return static_cast<std::int64_t>(reads);
@@ -397,6 +406,39 @@ TEST_F(ReportTest, ZReportHeadlessGoesOnWhenTheRegisterFinishes) {
   const TResult result = manager.PrintReport(umZDailyReport, true);
   EXPECT_EQ(result.Code, rcSuccess) << result.Msg;
   EXPECT_EQ(Sim().State().ZCount(), 1);
+}
+
+TEST_F(ReportTest, ZReportHeadlessAnswersTheTransferByThePolicy) {
+  struct TCase {
+    const char* Transfer;
+    TRetCode Code;
+    int ZCount;
+    int Attempts;
+  };
+  // Confirmed: the register finishes and the closing follows. Cancelled: one
+  // attempt is counted and the report gives up at the limit.
+  const TCase cases[] = {
+      {kZTransferConfirm, rcSuccess, 1, 0},
+      {kZTransferCancel, rcError, 0, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Transfer);
+    TManager& manager = MakeManager();
+    TQuestionPolicy policy;
+    policy.Transfer = c.Transfer;
+    std::int64_t clock = 0;
+    THeadlessPrompt headless(
+        policy, [&clock] { return clock += 30000; }, 0);
+    manager.SetOperatorPrompt(&headless);
+    Control("props-status 1");
+    Control("transfer 1 0 0");
+    const int zBefore = Sim().State().ZCount();
+    const TResult result = manager.PrintReport(umZDailyReport, true);
+    EXPECT_EQ(result.Code, c.Code) << result.Msg;
+    EXPECT_EQ(Sim().State().ZCount() - zBefore, c.ZCount);
+    EXPECT_EQ(Sim().Transfer().Attempts, c.Attempts);
+    manager.SetOperatorPrompt(nullptr);
+  }
 }
 
 TEST_F(ReportTest, ReportsRefuseWithoutTheLock) {

@@ -2,6 +2,7 @@
 // calls, the dialog's state under a fake clock, and the headless answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "core/errors.h"
 #include "link/hecr_link.h"
 #include "manager/headless_prompt.h"
+#include "manager/question_policy.h"
 #include "manager/transfer_confirm.h"
 
 namespace danvore {
@@ -347,6 +349,74 @@ TEST_F(TransferConfirmTest, CloseBoxCancels) {
   EXPECT_EQ(dialog.ModalResult(), mrCancel);
 }
 
+struct TAutoCase {
+  const char* Name;
+  const char* Letter;
+  std::int64_t AfterMs;
+  std::uint8_t Status;  // what the register answers to every query
+  std::vector<std::string> Letters;
+};
+
+// Shown at 0, then ticks just before the time-out, at it, and a second later.
+TEST_F(TransferConfirmTest, AutoAnswerIsGivenOnceWhenDueWhileTheRegisterWaits) {
+  const std::string e = "e";
+  const TAutoCase cases[] = {
+      {"confirm after the time-out", "s", 60000, 1, {e, e, e, e, "s", e, e}},
+      {"cancel after the time-out", "c", 60000, 1, {e, e, e, e, "c", e, e}},
+      {"at once", "s", 0, 1, {e, e, "s", e, e, e, e}},
+      {"left to the register", "register", 0, 1, {e, e, e, e}},
+      {"register not waiting", "s", 0, 0, {e, e, e, e}},
+      {"limit reached first", "c", kTransferLimitMs, 1, {e, e, e}},
+  };
+  for (const TAutoCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFakeTransferLink fake;
+    fake.Answers = {State(c.Status, 0)};
+    std::int64_t clock = 0;
+    TTransferConfirm confirm(fake, [&clock] { return clock; });
+    std::vector<std::string> told;
+    confirm.OnAutoAnswer = [&told](const std::string& letter) { told.push_back(letter); };
+    confirm.SetAutoAnswer(c.Letter, c.AfterMs);
+    confirm.Show();
+    for (const std::int64_t at : {c.AfterMs > 0 ? c.AfterMs - 1 : 0, c.AfterMs, c.AfterMs + 1000}) {
+      clock = at;
+      if (!confirm.Closed()) confirm.TimerTimer();
+    }
+    EXPECT_EQ(fake.Letters(), c.Letters);
+    const bool answered = c.Letters.size() > 4;
+    EXPECT_EQ(told, answered ? std::vector<std::string>{c.Letter} : std::vector<std::string>{});
+    EXPECT_EQ(confirm.PendingAutoAnswer(),
+              answered || std::string(c.Letter) == "register" || confirm.Closed() ? "" : c.Letter);
+  }
+}
+
+TEST_F(TransferConfirmTest, OperatorsAnswerCancelsTheAutoAnswer) {
+  link.Answers = {State(1, 0)};
+  dialog.SetAutoAnswer(kTransferConfirmLetter, 60000);
+  dialog.Show();
+  EXPECT_EQ(dialog.PendingAutoAnswer(), kTransferConfirmLetter);
+  dialog.btnCancelClick();
+  EXPECT_EQ(dialog.PendingAutoAnswer(), "");
+  now += 60000;
+  dialog.TimerTimer();
+  EXPECT_EQ(link.Letters(), (std::vector<std::string>{"e", "e", "c", "e", "e"}));
+}
+
+TEST_F(TransferConfirmTest, AutoAnswerCountsDownFromTheShowing) {
+  link.Answers = {State(1, 0)};
+  dialog.SetAutoAnswer(kTransferCancelLetter, 60000);
+  const std::int64_t shown = now;
+  dialog.Show();
+  const struct {
+    std::int64_t At;
+    std::int64_t Left;
+  } cases[] = {{0, 60000}, {45000, 15000}, {60000, 0}, {70000, 0}};
+  for (const auto& c : cases) {
+    now = shown + c.At;
+    EXPECT_EQ(dialog.AutoAnswerInMs(), c.Left) << "at " << c.At;
+  }
+}
+
 // The headless answers need the application to be running.
 class HeadlessPromptTest : public testing::Test {
  protected:
@@ -354,16 +424,23 @@ class HeadlessPromptTest : public testing::Test {
   void TearDown() override { GetConfig().AppRunning = false; }
 };
 
+TQuestionPolicy Policy(bool printNow, const char* transfer) {
+  TQuestionPolicy policy;
+  policy.PrintNow = printNow;
+  policy.Transfer = transfer;
+  return policy;
+}
+
 TEST_F(HeadlessPromptTest, PrintNowIsTheConfiguredAnswerUntilAborted) {
-  THeadlessPrompt yes(true);
-  THeadlessPrompt no(false);
+  THeadlessPrompt yes(Policy(true, kZTransferConfirm));
+  THeadlessPrompt no(Policy(false, kZTransferConfirm));
   EXPECT_TRUE(yes.AskPrintNow());
   EXPECT_FALSE(no.AskPrintNow());
   yes.Abort();
   EXPECT_FALSE(yes.AskPrintNow());
 }
 
-TEST_F(HeadlessPromptTest, TransferConfirmWatchesTheRegister) {
+TEST_F(HeadlessPromptTest, TransferLeftToTheRegisterIsOnlyWatched) {
   struct TCase {
     const char* Name;
     std::deque<TQueryAnswer> Answers;
@@ -383,7 +460,7 @@ TEST_F(HeadlessPromptTest, TransferConfirmWatchesTheRegister) {
     int reads = 0;
     // Show reads the clock once; each tick reads it once after its refresh.
     THeadlessPrompt prompt(
-        false, [&] { return clock + 60000LL * reads++; }, 0);
+        Policy(false, kZTransferRegister), [&] { return clock + 60000LL * reads++; }, 0);
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(prompt.ShowTransferConfirm(link), c.Confirmed);
     EXPECT_EQ(link.Sent.size(), c.Queries);
@@ -392,10 +469,40 @@ TEST_F(HeadlessPromptTest, TransferConfirmWatchesTheRegister) {
   }
 }
 
+TEST_F(HeadlessPromptTest, TransferIsAnsweredAtOnceByThePolicy) {
+  struct TCase {
+    const char* Transfer;
+    std::deque<TQueryAnswer> Answers;
+    bool Confirmed;
+  };
+  const TCase cases[] = {
+      // The register finishes once confirmed.
+      {kZTransferConfirm, {State(1, 0), State(1, 0), State(2, 0)}, true},
+      // Cancelled: the register keeps waiting until the limit.
+      {kZTransferCancel, {State(1, 0)}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Transfer);
+    TFakeTransferLink link;
+    link.Answers = c.Answers;
+    int reads = 0;
+    THeadlessPrompt prompt(
+        Policy(true, c.Transfer), [&] { return 60000LL * reads++; }, 0);
+    EXPECT_EQ(prompt.ShowTransferConfirm(link), c.Confirmed);
+    const std::vector<std::string> letters = link.Letters();
+    ASSERT_GE(letters.size(), 4u);
+    // The first refresh finds the register waiting; the answer follows
+    // between two refreshes, once.
+    EXPECT_EQ(std::vector<std::string>(letters.begin(), letters.begin() + 4),
+              (std::vector<std::string>{"e", "e", c.Transfer, "e"}));
+    EXPECT_EQ(std::count(letters.begin(), letters.end(), c.Transfer), 1);
+  }
+}
+
 TEST_F(HeadlessPromptTest, AbortCancelsTheTransferConfirmAtOnce) {
   TFakeTransferLink link;
   link.Answers = {State(1, 0)};
-  THeadlessPrompt prompt(true, nullptr, 60000);
+  THeadlessPrompt prompt(Policy(true, kZTransferConfirm), nullptr, 60000);
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     prompt.Abort();
@@ -408,7 +515,7 @@ TEST_F(HeadlessPromptTest, ClosingApplicationCancelsTheTransferConfirm) {
   TFakeTransferLink link;
   link.Answers = {State(1, 0)};
   GetConfig().AppRunning = false;
-  THeadlessPrompt prompt(true, nullptr, 60000);
+  THeadlessPrompt prompt(Policy(true, kZTransferConfirm), nullptr, 60000);
   EXPECT_FALSE(prompt.ShowTransferConfirm(link));
   EXPECT_EQ(link.Sent.size(), 1u);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/logger.h"
+#include "ui/log_pane.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
 
@@ -45,6 +46,16 @@ class MainWindowTest : public ::testing::Test {
     w.cbbOutEncoding->setCurrentIndex(0);
     w.bedtPath->setText(QString::fromStdString(FFolder.Path("in")));
     w.cbbDecimalSymbol->setCurrentIndex(0);
+  }
+
+  // Every setting held in memory, for comparing before and after.
+  static std::string Snapshot(const TIniConfig& c) {
+    const auto hold = c.Hold();
+    return std::to_string(c.ConnKind) + "|" + c.Host + "|" + std::to_string(c.Port) + "|" +
+           c.SourceDataPath + "|" + std::to_string(c.ClearFiles) + "|" + c.InEncodingName + "|" +
+           c.OutEncodingName + "|" + std::to_string(c.BootWithWindow) + "|" + c.AnswerPath + "|" +
+           std::to_string(c.LastClerkID) + "|" + std::to_string(c.LastClerkPassWord) + "|" +
+           std::to_string(c.DecimalType) + "|" + std::to_string(c.AllVoidBeforeProcessFile);
   }
 
   // The settings as the next start reads them from the file.

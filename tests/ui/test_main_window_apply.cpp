@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "main_window_fixture.h"
+#include "manager/manager.h"
 #include "platform/fs.h"
 #include "ui/texts.h"
 
@@ -28,7 +29,7 @@ struct TRefusal {
 
 TEST_F(MainWindowTest, ApplyRefusesEachMissingSettingAndMovesTheFocus) {
   const TRefusal cases[] = {
-      {"no address", [](TfrmMain& w, auto&) { w.meIPAddress->clear(); }, kIpEmpty,
+      {"no address", [](TfrmMain& w, auto&) { w.meIPAddress->clear(); }, "Διεύθυνση (IP) Αδειάζω!",
        [](TfrmMain& w) { return w.meIPAddress; }},
       {"half-typed address",
        [](TfrmMain& w, auto&) {
@@ -36,70 +37,95 @@ TEST_F(MainWindowTest, ApplyRefusesEachMissingSettingAndMovesTheFocus) {
          Type(w.meIPAddress, QStringLiteral("192.168.x"));
          EXPECT_EQ(w.meIPAddress->text(), QStringLiteral("192.168."));
        },
-       kIpEmpty, [](TfrmMain& w) { return w.meIPAddress; }},
+       "Διεύθυνση (IP) Αδειάζω!", [](TfrmMain& w) { return w.meIPAddress; }},
       {"address with three parts", [](TfrmMain& w, auto&) { w.meIPAddress->setText("10.0.0"); },
-       kIpEmpty, [](TfrmMain& w) { return w.meIPAddress; }},
+       "Διεύθυνση (IP) Αδειάζω!", [](TfrmMain& w) { return w.meIPAddress; }},
       {"address with a part over 255",
-       [](TfrmMain& w, auto&) { w.meIPAddress->setText("10.0.0.256"); }, kIpEmpty,
+       [](TfrmMain& w, auto&) { w.meIPAddress->setText("10.0.0.256"); }, "Διεύθυνση (IP) Αδειάζω!",
        [](TfrmMain& w) { return w.meIPAddress; }},
-      {"no TCP port", [](TfrmMain& w, auto&) { w.cePort->clear(); }, kPortEmpty,
+      {"no TCP port", [](TfrmMain& w, auto&) { w.cePort->clear(); }, "Θύρα (port) Αδειάζω!",
        [](TfrmMain& w) { return w.cePort; }},
       {"no serial port",
        [](TfrmMain& w, auto&) {
          w.rbSerialPort->click();
          w.cbbPortNames->setCurrentIndex(-1);
        },
-       kPortNameEmpty, [](TfrmMain& w) { return w.cbbPortNames; }},
+       "Θύρα επικοινωνίας Αδειάζω!", [](TfrmMain& w) { return w.cbbPortNames; }},
       {"no speed",
        [](TfrmMain& w, auto&) {
          w.rbSerialPort->click();
          w.cbbPortNames->setCurrentIndex(1);
          w.cbbBaudRate->setCurrentIndex(-1);
        },
-       kBaudRateEmpty, [](TfrmMain& w) { return w.cbbBaudRate; }},
+       "Ταχύτητα επικοινωνίας Αδειάζω!", [](TfrmMain& w) { return w.cbbBaudRate; }},
       {"no input encoding", [](TfrmMain& w, auto&) { w.cbbInEncoding->setCurrentIndex(-1); },
-       kInEncodingEmpty, [](TfrmMain& w) { return w.cbbInEncoding; }},
+       "Input Encoding Empty!", [](TfrmMain& w) { return w.cbbInEncoding; }},
       {"no output encoding", [](TfrmMain& w, auto&) { w.cbbOutEncoding->setCurrentIndex(-1); },
-       kOutEncodingEmpty, [](TfrmMain& w) { return w.cbbOutEncoding; }},
+       "Output Encoding Empty!", [](TfrmMain& w) { return w.cbbOutEncoding; }},
       {"blank folder", [](TfrmMain& w, auto&) { w.bedtPath->setText(QStringLiteral("   ")); },
-       kPathEmpty, [](TfrmMain& w) { return w.bedtPath; }},
+       "Διαδρομή ανίχνευσης Empty!", [](TfrmMain& w) { return w.bedtPath; }},
       {"folder under a file",
        [](TfrmMain& w, const uitest::TProgramFolder& f) {
          uitest::WriteText(f.Path("plain"), "x");
          w.bedtPath->setText(QString::fromStdString(f.Path("plain/in")));
        },
-       kPathInvalid, [](TfrmMain& w) { return w.bedtPath; }},
+       "Διαδρομή ανίχνευσης Σφάλμα εισόδου!", [](TfrmMain& w) { return w.bedtPath; }},
       {"no decimal symbol", [](TfrmMain& w, auto&) { w.cbbDecimalSymbol->setCurrentIndex(-1); },
-       kDecimalEmpty, [](TfrmMain& w) { return w.cbbDecimalSymbol; }},
+       "Decimal Symbol Empty!", [](TfrmMain& w) { return w.cbbDecimalSymbol; }},
   };
+  FFolder.WriteConfig("ConnKind=1\nHost=10.1.1.1\nPort=7000\nInEncodingName=737\n");
   TfrmMain& w = Create();
   w.show();
+  const std::string before = Snapshot(GetConfig());
+  const std::string file = uitest::ReadText(FFolder.ConfigPath());
   for (const TRefusal& c : cases) {
     FHooks.Messages.clear();
     FillValid(w);
     c.Change(w, FFolder);
     w.txtLog->setFocus();
     w.btnApplyClick();
+    // Checked on a copy: no setting changes in memory either.
+    EXPECT_EQ(Snapshot(GetConfig()), before) << c.Name;
     ASSERT_EQ(FHooks.Messages.size(), 1u) << c.Name;
     EXPECT_EQ(FHooks.Messages[0], Q(c.Message)) << c.Name;
     EXPECT_EQ(w.focusWidget(), c.Focus(w)) << c.Name;
-    EXPECT_FALSE(platform::FileExists(FFolder.ConfigPath())) << c.Name;
+    EXPECT_EQ(uitest::ReadText(FFolder.ConfigPath()), file) << c.Name;
     EXPECT_EQ(FHooks.Restarts, 0) << c.Name;
     EXPECT_TRUE(FHooks.Exits.empty()) << c.Name;
     EXPECT_TRUE(GetConfig().AppRunning) << c.Name;
   }
 }
 
-TEST_F(MainWindowTest, RefusedApplyKeepsEarlierStepsInMemoryOnly) {
-  TfrmMain& w = Create();
-  FillValid(w);
-  w.cbbOutEncoding->setCurrentIndex(-1);
-  w.btnApplyClick();
-  EXPECT_EQ(GetConfig().ConnKind, ctEthernet);
-  EXPECT_EQ(GetConfig().Host, "127.0.0.1");
-  EXPECT_EQ(GetConfig().Port, 6000);
-  EXPECT_EQ(GetConfig().InEncodingName, "Default");
-  EXPECT_FALSE(platform::FileExists(FFolder.ConfigPath()));
+// The worker stores the configuration at every clerk login: a refused
+// setting must not be there for it to save.
+TEST_F(MainWindowTest, RefusedSettingIsNotSavedByTheWorkersNextWrite) {
+  const std::function<void(TfrmMain&)> refused[] = {
+      [](TfrmMain& w) {
+        w.rbSerialPort->click();
+        w.cbbPortNames->setCurrentIndex(-1);
+      },
+      [](TfrmMain& w) { w.bedtPath->setText(QStringLiteral("   ")); },
+      [](TfrmMain& w) { w.cbbOutEncoding->setCurrentIndex(-1); },
+  };
+  for (const auto& change : refused) {
+    FWindow.reset();
+    FreeConfig();
+    FFolder.WriteConfig(
+        "ConnKind=1\nHost=10.1.1.1\nPort=7000\nSourceDataPath=" + FFolder.Path("in") + "\n");
+    TfrmMain& w = Create();
+    FillValid(w);
+    w.meIPAddress->setText(QStringLiteral("10.2.2.2"));
+    change(w);
+    w.btnApplyClick();
+    ASSERT_EQ(FHooks.Messages.size(), 1u);
+    FHooks.Messages.clear();
+    GetConfig().WriteConfig();
+    const std::unique_ptr<TIniConfig> saved = Saved();
+    EXPECT_EQ(saved->ConnKind, ctEthernet);
+    EXPECT_EQ(saved->Host, "10.1.1.1");
+    EXPECT_EQ(saved->Port, 7000);
+    EXPECT_EQ(saved->SourceDataPath, FFolder.Path("in"));
+  }
 }
 
 struct TAccepted {
@@ -159,7 +185,7 @@ TEST_F(MainWindowTest, ApplySavesTheSettingsAndRestarts) {
     w.btnApplyClick();
 
     ASSERT_EQ(FHooks.Messages.size(), 1u);
-    EXPECT_EQ(FHooks.Messages[0], Q("Αποδοχ?-Απ?κρυψη OK, App will be Restart"));
+    EXPECT_EQ(FHooks.Messages[0], Q("Αποδοχή-Απόκρυψη OK, App will be Restart"));
     EXPECT_EQ(FHooks.Restarts, 1);
     EXPECT_EQ(FHooks.Exits, std::vector<int>{0});
     EXPECT_FALSE(GetConfig().AppRunning);
@@ -211,8 +237,10 @@ TEST_F(MainWindowTest, AutostartFailureShowsTheErrorAndSavesNothing) {
 TEST_F(MainWindowTest, UnwritableConfigurationIsReportedAndNothingRestarts) {
   std::filesystem::create_directories(FFolder.ConfigPath());
   TfrmMain& w = Create();
+  const std::string before = Snapshot(GetConfig());
   FillValid(w);
   w.btnApplyClick();
+  EXPECT_EQ(Snapshot(GetConfig()), before) << "nothing saved, nothing changed";
   ASSERT_EQ(FHooks.Messages.size(), 1u);
   EXPECT_EQ(FHooks.Messages[0], Q("Αποδοχή-Απόκρυψη Error, Unable to write to ") +
                                     QString::fromStdString(FFolder.ConfigPath()));
@@ -230,6 +258,12 @@ TEST_F(MainWindowTest, FailedRestartIsReportedAndTheProgramKeepsRunning) {
   EXPECT_EQ(FHooks.Messages[1], Q("Αποδοχή-Απόκρυψη Error, Cannot start danvore: denied"));
   EXPECT_TRUE(FHooks.Exits.empty());
   EXPECT_TRUE(GetConfig().AppRunning);
+  // The bridge runs on, with the saved settings, and takes operations again.
+  ASSERT_NE(w.Manager(), nullptr);
+  EXPECT_EQ(w.Manager()->ReceiptsDir(), FFolder.Path("in"));
+  EXPECT_NE(GLogger, nullptr);
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  EXPECT_FALSE(w.Closing());
 }
 
 TEST_F(MainWindowTest, FolderPickerStartsInTheFieldAndReplacesItsText) {
@@ -242,7 +276,7 @@ TEST_F(MainWindowTest, FolderPickerStartsInTheFieldAndReplacesItsText) {
   w.bedtPathButton->click();
   EXPECT_EQ(w.bedtPath->text(), QStringLiteral("/srv/other"));
   ASSERT_EQ(FHooks.PickerTitles.size(), 2u);
-  EXPECT_EQ(FHooks.PickerTitles[0], Q("Διαδρομ? αν?χνευση?"));
+  EXPECT_EQ(FHooks.PickerTitles[0], Q("Διαδρομή ανίχνευσης"));
   EXPECT_EQ(FHooks.PickerStarts[0], QStringLiteral("/srv/receipts"));
 }
 

@@ -213,9 +213,27 @@ TEST_F(MainWindowTest, ControlsCarryTheirTextsAndHints) {
   EXPECT_EQ(w.miSetting->text(), Q("Σύνθεση"));
   EXPECT_EQ(w.miClose->text(), Q("Έξοδος"));
   EXPECT_TRUE(w.txtLog->isReadOnly());
-  EXPECT_EQ(w.txtLog->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(w.txtLog->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_EQ(w.TimerLog->interval(), 1000);
   EXPECT_EQ(w.cbbOutEncoding->currentText(), QStringLiteral("Default"));
+}
+
+TEST_F(MainWindowTest, EncodingListsEndWithUtf8AfterTheWorkersChoices) {
+  TfrmMain& w = Create();
+  for (const QComboBox* list : {w.cbbInEncoding, w.cbbOutEncoding}) {
+    ASSERT_EQ(list->count(), 6);
+    // The positions are the worker's text encodings.
+    for (int i = 0; i < kEncodingChoiceCount; ++i)
+      EXPECT_EQ(list->itemText(i), QString::fromUtf8(EncodingChoices()[i]));
+    EXPECT_EQ(list->itemText(5), QStringLiteral("UTF-8"));
+  }
+}
+
+TEST_F(MainWindowTest, StoredUtf8EncodingIsSelectedWithoutRegardToCase) {
+  FFolder.WriteConfig("InEncodingName=utf-8\nOutEncodingName=UTF-8\n");
+  TfrmMain& w = Create();
+  EXPECT_EQ(w.cbbInEncoding->currentIndex(), 5);
+  EXPECT_EQ(w.cbbOutEncoding->currentIndex(), 5);
 }
 
 TEST_F(MainWindowTest, AddressFieldAcceptsOnlyDottedAddresses) {

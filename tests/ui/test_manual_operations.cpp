@@ -1,12 +1,17 @@
 #include <QCursor>
+#include <QLabel>
 #include <QTimer>
 #include <QToolButton>
+#include <thread>
 
+#include "core/format.h"
 #include "ecr-sim/simulator.h"
 #include "main_window_fixture.h"
 #include "manager/manager.h"
+#include "ui/outcome_text.h"
 #include "ui/qt_operator_prompt.h"
 #include "ui/sel_print.h"
+#include "ui/texts.h"
 
 namespace danvore::ui {
 namespace {
@@ -26,8 +31,11 @@ class ManualOperationTest : public MainWindowTest {
     ASSERT_NE(w.Manager(), nullptr);
     w.Manager()->ReportPauseMs = 0;
     // Record the cursor each question is asked under.
-    Hooks().AskYesNo = [this](QWidget*, const QString& text, const QString&) {
+    Hooks().AskYesNo = [this](QWidget*, const QString& text, const QString&, int timeOutMs,
+                              bool byDefault) {
       FHooks.Questions.push_back(text);
+      FHooks.QuestionThreads.push_back(QThread::currentThread());
+      FHooks.QuestionTerms.emplace_back(timeOutMs, byDefault);
       const QCursor* cursor = QApplication::overrideCursor();
       FQuestionCursors.push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
       return FHooks.YesAnswer;
@@ -38,6 +46,23 @@ class ManualOperationTest : public MainWindowTest {
     FSim.Stop();
   }
 
+  // Clicks and waits, with the window's events running, for the result box.
+  void ClickAndWait(QToolButton* button) {
+    const std::size_t before = FHooks.Messages.size();
+    button->click();
+    EXPECT_TRUE(uitest::PollUntil([&] { return FHooks.Messages.size() > before; }));
+  }
+
+  std::vector<QToolButton*> Operations() const {
+    return {FWindow->btnCheckConn, FWindow->btnCloseReceipt, FWindow->btnAllVoid,
+            FWindow->btnXReport,   FWindow->btnZReport,      FWindow->btnApply};
+  }
+  bool AllOperationsEnabled(bool enabled) const {
+    for (QToolButton* button : Operations())
+      if (button->isEnabled() != enabled) return false;
+    return true;
+  }
+
   sim::TSimulator FSim;
   std::vector<Qt::CursorShape> FQuestionCursors;
 };
@@ -45,6 +70,12 @@ class ManualOperationTest : public MainWindowTest {
 struct TManualCase {
   const char* Name;
   QToolButton* TfrmMain::*Button;
+};
+
+const TManualCase kEveryButton[] = {
+    {"check connection", &TfrmMain::btnCheckConn}, {"close receipt", &TfrmMain::btnCloseReceipt},
+    {"void receipt", &TfrmMain::btnAllVoid},       {"x report", &TfrmMain::btnXReport},
+    {"z report", &TfrmMain::btnZReport},
 };
 
 TEST_F(ManualOperationTest, EachButtonShowsOkWhenTheRegisterAgrees) {
@@ -57,39 +88,109 @@ TEST_F(ManualOperationTest, EachButtonShowsOkWhenTheRegisterAgrees) {
     SCOPED_TRACE(c.Name);
     FHooks.Messages.clear();
     const std::size_t before = FSim.Requests().size();
-    (FWindow.get()->*c.Button)->click();
+    ClickAndWait(FWindow.get()->*c.Button);
     ASSERT_EQ(FHooks.Messages.size(), 1u);
     EXPECT_EQ(FHooks.Messages[0], QStringLiteral("OK"));
     EXPECT_GT(FSim.Requests().size(), before);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(FWindow->OperationRunning());
+    EXPECT_TRUE(AllOperationsEnabled(true));
+    EXPECT_EQ(FWindow->lbStatus->text(),
+              (FWindow.get()->*c.Button)->text() + QStringLiteral(": OK (0 s)"));
   }
 }
 
-TEST_F(ManualOperationTest, RegisterRefusalShowsItsMessage) {
+// While the register takes its time, the window keeps working: the click
+// returns at once, the operations wait their turn, the status line names the
+// one that runs, and the log pane keeps copying lines written meanwhile.
+TEST_F(ManualOperationTest, EachButtonRunsOffTheWindowThreadAndThePaneKeepsUpdating) {
+  TfrmMain& w = *FWindow;
+  w.show();
+  w.TimerLog->setInterval(20);
+  FSim.Control("props-status 1");
+  FSim.Control("transfer 0 0 1");
+  FSim.Control("delay 400");
+  int round = 0;
+  for (const TManualCase& c : kEveryButton) {
+    SCOPED_TRACE(c.Name);
+    QToolButton* button = w.*c.Button;
+    button->click();
+    const bool runningAfterClick = w.OperationRunning();
+    EXPECT_TRUE(runningAfterClick);
+    EXPECT_TRUE(AllOperationsEnabled(false));
+    EXPECT_TRUE(w.lbStatus->text().startsWith(button->text() + QStringLiteral("...")))
+        << w.lbStatus->text().toStdString();
+    EXPECT_EQ(w.cursor().shape(), Qt::BusyCursor);
+    const std::string line =
+        "written while " + std::string(c.Name) + " runs " + std::to_string(++round);
+    std::thread writer([&] { AddLog(llInfor, line, true); });
+    writer.join();
+    const bool shown = uitest::PollUntil([&] {
+      return w.txtLog->toPlainText().contains(QString::fromStdString(line)) ||
+             !w.OperationRunning();
+    });
+    EXPECT_TRUE(shown && w.OperationRunning()) << "the pane did not update while it ran";
+    EXPECT_TRUE(uitest::PollUntil([&] { return !w.OperationRunning(); }));
+    EXPECT_TRUE(AllOperationsEnabled(true));
+    EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
+  }
+  EXPECT_EQ(FHooks.Messages.size(), std::size(kEveryButton));
+}
+
+TEST_F(ManualOperationTest, StatusLineCountsTheSecondsOfTheOperation) {
+  FSim.Control("delay 1300");
+  FWindow->btnCheckConn->click();
+  EXPECT_TRUE(uitest::PollUntil(
+      [&] { return FWindow->lbStatus->text().endsWith(QStringLiteral("... 1 s")); }));
+  EXPECT_TRUE(uitest::PollUntil([&] { return !FWindow->OperationRunning(); }));
+  EXPECT_TRUE(FWindow->lbStatus->text().endsWith(QStringLiteral(": OK (1 s)")))
+      << FWindow->lbStatus->text().toStdString();
+}
+
+TEST_F(ManualOperationTest, RegisterRefusalShowsItsTextAndWhatItMeans) {
   // No receipt is open: the register refuses to close or void one.
   const TManualCase cases[] = {
       {"close receipt", &TfrmMain::btnCloseReceipt},
       {"void receipt", &TfrmMain::btnAllVoid},
   };
+  const QString expected = Q("ΛAΘOΣ 20\n") + QString::fromStdString(Format(
+                                                 kRegisterErrorPattern, 20, RegisterErrorHint(20)));
   for (const TManualCase& c : cases) {
     SCOPED_TRACE(c.Name);
     FHooks.Messages.clear();
-    (FWindow.get()->*c.Button)->click();
+    ClickAndWait(FWindow.get()->*c.Button);
     ASSERT_EQ(FHooks.Messages.size(), 1u);
-    EXPECT_TRUE(FHooks.Messages[0].startsWith(Q("ΛAΘOΣ"))) << FHooks.Messages[0].toStdString();
+    EXPECT_EQ(FHooks.Messages[0], expected);
+    EXPECT_EQ(FWindow->lbStatus->text(),
+              (FWindow.get()->*c.Button)->text() + Q(": ΛAΘOΣ 20 (0 s)"));
   }
 }
 
 TEST_F(ManualOperationTest, DeclinedPrintNowShowsTheButtonsError) {
   FSim.Control("props-status 0");
   FHooks.YesAnswer = false;
-  FWindow->btnZReport->click();
+  ClickAndWait(FWindow->btnZReport);
   ASSERT_EQ(FHooks.Questions.size(), 1u);
   EXPECT_EQ(FHooks.Questions[0], QStringLiteral("Print Now?"));
-  EXPECT_EQ(FQuestionCursors, std::vector<Qt::CursorShape>{Qt::WaitCursor});
+  // Asked on the window's thread while the operation waits, under the
+  // normal pointer.
+  EXPECT_EQ(FHooks.QuestionThreads, std::vector<QThread*>{QThread::currentThread()});
+  EXPECT_EQ(FQuestionCursors, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
   ASSERT_EQ(FHooks.Messages.size(), 1u);
   EXPECT_EQ(FHooks.Messages[0], Q("Αναφορά Ζ Error, User Cancel"));
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ManualOperationTest, PrintNowCarriesThePolicysTimeOutAndAnswer) {
+  FSim.Control("props-status 0");
+  const std::pair<int, bool> terms[] = {{1500, false}, {30000, true}};
+  for (const auto& [timeOut, answer] : terms) {
+    TQuestionPolicy policy;
+    policy.TimeOutMs = timeOut;
+    policy.PrintNow = answer;
+    FWindow->Prompt()->SetPolicy(policy);
+    ClickAndWait(FWindow->btnZReport);
+  }
+  EXPECT_EQ(FHooks.QuestionTerms,
+            (std::vector<std::pair<int, bool>>{{1500, false}, {30000, true}}));
 }
 
 TEST_F(ManualOperationTest, ZReportWaitsForTheTransferConfirmation) {
@@ -97,13 +198,15 @@ TEST_F(ManualOperationTest, ZReportWaitsForTheTransferConfirmation) {
   FSim.Control("transfer 1 2 0");
   int dialogs = 0;
   QObject scope;  // ends the timer below with the test
+  TQuestionPolicy onTheRegister;
+  onTheRegister.Transfer = kZTransferRegister;
   FWindow->Prompt()->TransferDialog = [&](THecrLink& link) {
     // The operator confirms on the register a moment after the first dialog
     // opens; the second one then finds the transfer finished.
     if (++dialogs == 1) QTimer::singleShot(100, &scope, [&] { FSim.Control("transfer 2 2 0"); });
-    return ShowTransferConfirm(link, nullptr, 20);
+    return ShowTransferConfirm(link, onTheRegister, nullptr, 20);
   };
-  FWindow->btnZReport->click();
+  ClickAndWait(FWindow->btnZReport);
   ASSERT_EQ(FHooks.Messages.size(), 1u);
   EXPECT_EQ(FHooks.Messages[0], QStringLiteral("OK"));
   EXPECT_EQ(dialogs, 2);
@@ -113,17 +216,20 @@ TEST_F(ManualOperationTest, CancelledTransferFailsTheZReport) {
   FSim.Control("props-status 1");
   FSim.Control("transfer 1 2 0");
   FWindow->Prompt()->TransferDialog = [](THecrLink&) { return false; };
-  FWindow->btnZReport->click();
+  ClickAndWait(FWindow->btnZReport);
   ASSERT_EQ(FHooks.Messages.size(), 1u);
   EXPECT_EQ(FHooks.Messages[0], QStringLiteral("Print Report Error"));
 }
 
-TEST_F(ManualOperationTest, UnreachableRegisterShowsTheLinkError) {
+TEST_F(ManualOperationTest, UnreachableRegisterShowsTheLinkErrorAndItsCause) {
   FSim.Stop();
-  FWindow->btnCheckConn->click();
+  ClickAndWait(FWindow->btnCheckConn);
   ASSERT_EQ(FHooks.Messages.size(), 1u);
-  EXPECT_NE(FHooks.Messages[0], QStringLiteral("OK"));
-  EXPECT_FALSE(FHooks.Messages[0].isEmpty());
+  const QStringList lines = FHooks.Messages[0].split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2) << FHooks.Messages[0].toStdString();
+  EXPECT_FALSE(lines[0].isEmpty());
+  EXPECT_NE(lines[0], QStringLiteral("OK"));
+  EXPECT_EQ(lines[1], Q(kNoLinkCause));
 }
 
 }  // namespace

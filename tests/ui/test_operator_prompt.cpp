@@ -5,8 +5,13 @@
 #include <chrono>
 #include <thread>
 
+#include <QMessageBox>
+#include <QTimer>
+
+#include "core/format.h"
 #include "link/hecr_link.h"
 #include "ui/qt_operator_prompt.h"
+#include "ui/texts.h"
 #include "ui_test_support.h"
 
 namespace danvore::ui {
@@ -73,7 +78,7 @@ TEST_F(OperatorPromptTest, AbortReleasesAWaitingWorkerWithNo) {
   bool releasedWhileShown = false;
   // While the question is on screen the worker waits for its answer: the
   // abort must release it before the operator answers, and with No.
-  Hooks().AskYesNo = [&](QWidget*, const QString& text, const QString&) {
+  Hooks().AskYesNo = [&](QWidget*, const QString& text, const QString&, int, bool) {
     FHooks.Questions.push_back(text);
     FPrompt.Abort();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -103,6 +108,44 @@ TEST_F(OperatorPromptTest, AbortReleasesAWaitingWorkerWithNo) {
   EXPECT_FALSE(AskFromWorker([this] { return FPrompt.AskPrintNow(); }));
   EXPECT_EQ(FHooks.Questions.size(), 1u);
   EXPECT_TRUE(FDialogThreads.empty());
+}
+
+struct TTimedCase {
+  int TimeOutMs;
+  bool Default;
+};
+
+// Nobody answers the real question box: it takes its default after the
+// time-out, stays on top meanwhile and says what it will answer.
+TEST(TimedQuestionTest, TakesTheDefaultWhenNobodyAnswers) {
+  uitest::App();
+  const TTimedCase cases[] = {{300, true}, {300, false}, {0, true}, {0, false}};
+  for (const TTimedCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.TimeOutMs << " " << c.Default);
+    bool onTop = false;
+    QString said;
+    QObject scope;
+    QTimer::singleShot(50, &scope, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        said = box->informativeText();
+      }
+    });
+    // A box that never closes by itself is closed here, and the test fails.
+    QTimer::singleShot(20000, &scope, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    const bool answer = DefaultHooks().AskYesNo(nullptr, QStringLiteral("Print Now?"),
+                                                QStringLiteral("Confirm"), c.TimeOutMs, c.Default);
+    EXPECT_EQ(answer, c.Default);
+    if (c.TimeOutMs > 0) {
+      EXPECT_TRUE(onTop);
+      EXPECT_EQ(said,
+                QString::fromStdString(Format(kAnsweredInPattern, c.Default ? kYes : kNo, 1LL)));
+    } else {
+      EXPECT_TRUE(said.isEmpty()) << "no box without a time-out";
+    }
+  }
 }
 
 }  // namespace

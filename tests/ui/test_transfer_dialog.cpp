@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "ecr-sim/simulator.h"
 #include "link/hecr_link.h"
+#include "manager/question_policy.h"
 #include "ui/sel_print.h"
 #include "ui_test_support.h"
 
@@ -78,6 +79,7 @@ TEST_F(TransferDialogTest, CarriesTheFixedTexts) {
   EXPECT_EQ(form.btnCancel->text(), QStringLiteral("Cancel"));
   EXPECT_EQ(form.lbMsg->text(), Q("ΕΠΙΒΕΒΑΙΩΣΗ ΜΕΤΑΦΟΡΑΣ ΔΕΔΟΜΕΝΩΝ ?"));
   EXPECT_EQ(form.size(), QSize(424, 157));
+  EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(TransferDialogTest, ClosesAsConfirmedWhenTheRegisterReportsStatusTwo) {
@@ -215,6 +217,54 @@ TEST_F(TransferDialogTest, FailedAnswerIsShownAndTheDialogStaysOpen) {
   EXPECT_FALSE(confirmed);
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(FHooks.Messages.size(), 1u);
+}
+
+struct TAutoCase {
+  const char* Transfer;
+  bool Confirmed;
+  int Status;           // the register's transfer state afterwards
+  int Attempts;         // cancelled attempts counted
+  const char* Pending;  // what the dialog says before the time-out
+};
+
+// Nobody answers: after the policy's time-out the dialog gives the policy's
+// letter, or with "register" keeps waiting for the operator at the register.
+TEST_F(TransferDialogTest, AnswersByThePolicyWhenTheOperatorLetsTheTimeOutPass) {
+  const TAutoCase cases[] = {
+      {kZTransferConfirm, true, 2, 0, "Select in 60 s without an answer"},
+      {kZTransferCancel, false, 1, 1, "Cancel in 60 s without an answer"},
+      {kZTransferRegister, false, 1, 0, ""},
+  };
+  for (const TAutoCase& c : cases) {
+    SCOPED_TRACE(c.Transfer);
+    FSim.Control("transfer 1 0 0");
+    std::atomic<std::int64_t> now{1000};
+    TfrmSelPrint form(
+        FLink, [&] { return now.load(); }, kFastTickMs);
+    TQuestionPolicy policy;
+    policy.Transfer = c.Transfer;
+    policy.TimeOutMs = 60000;
+    form.SetPolicy(policy);
+    QString pending;
+    bool ticked = false;
+    const bool confirmed = Run(form, [&] {
+      ticked = WaitForTicks(2);
+      pending = form.lbAutoAnswer->text();
+      now += 60000;
+      // Confirmed, the dialog closes; otherwise it waits on: a few more
+      // ticks show that nothing more is sent.
+      const std::size_t target = FSim.Requests().size() + 3;
+      ticked = ticked && uitest::PollUntil(
+                             [&] { return !form.isVisible() || FSim.Requests().size() >= target; });
+      form.reject();
+    });
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(confirmed, c.Confirmed);
+    EXPECT_EQ(pending, QString::fromUtf8(c.Pending));
+    EXPECT_EQ(FSim.Transfer().Status, c.Status);
+    EXPECT_EQ(FSim.Transfer().Attempts, c.Attempts);
+    EXPECT_TRUE(FHooks.Messages.empty());
+  }
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ struct THookRecorder {
   std::vector<std::pair<QString, QString>> Infos;
   std::vector<QString> Questions;
   std::vector<QThread*> QuestionThreads;
+  // The time-out and the answer taken without one, of each question.
+  std::vector<std::pair<int, bool>> QuestionTerms;
   bool YesAnswer = true;
   std::vector<QString> PickerTitles;
   std::vector<QString> PickerStarts;
@@ -96,9 +98,11 @@ struct THookRecorder {
     hooks.ShowInfo = [this](QWidget*, const QString& text, const QString& caption) {
       Infos.emplace_back(text, caption);
     };
-    hooks.AskYesNo = [this](QWidget*, const QString& text, const QString&) {
+    hooks.AskYesNo = [this](QWidget*, const QString& text, const QString&, int timeOutMs,
+                            bool byDefault) {
       Questions.push_back(text);
       QuestionThreads.push_back(QThread::currentThread());
+      QuestionTerms.emplace_back(timeOutMs, byDefault);
       return YesAnswer;
     };
     hooks.PickFolder = [this](QWidget*, const QString& title, const QString& start) {

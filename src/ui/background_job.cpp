@@ -1,0 +1,44 @@
+#include "ui/background_job.h"
+
+#include <utility>
+
+namespace danvore::ui {
+
+TBackgroundJob::TBackgroundJob(QObject* Parent) : QObject(Parent) {}
+
+TBackgroundJob::~TBackgroundJob() {
+  Join();
+}
+
+bool TBackgroundJob::Start(std::function<void()> Work, std::function<void()> Then) {
+  if (FRunning) return false;
+  // A job that ended without its Then (joined) leaves its thread behind.
+  if (FThread.joinable()) FThread.join();
+  FRunning = true;
+  FThen = std::move(Then);
+  const std::uint64_t generation = ++FGeneration;
+  FThread = std::thread([this, generation, work = std::move(Work)] {
+    work();
+    // Queued: dropped when this object is gone, run on its thread otherwise.
+    QMetaObject::invokeMethod(
+        this, [this, generation] { Finish(generation); }, Qt::QueuedConnection);
+  });
+  return true;
+}
+
+void TBackgroundJob::Finish(std::uint64_t Generation) {
+  if (!FRunning || Generation != FGeneration) return;
+  if (FThread.joinable()) FThread.join();
+  FRunning = false;
+  const std::function<void()> then = std::move(FThen);
+  FThen = nullptr;
+  if (then) then();
+}
+
+void TBackgroundJob::Join() {
+  if (FThread.joinable()) FThread.join();
+  FRunning = false;
+  FThen = nullptr;
+}
+
+}  // namespace danvore::ui
