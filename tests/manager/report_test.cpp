@@ -419,7 +419,7 @@ TEST_F(ReportTest, ZReportHeadlessAnswersTheTransferByThePolicy) {
   // attempt is counted and the report gives up at the limit.
   const TCase cases[] = {
       {kZTransferConfirm, rcSuccess, 1, 0},
-      {kZTransferCancel, rcError, 0, 1},
+      {kZTransferCancel, rcEVastel, 0, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Transfer);

@@ -26,7 +26,6 @@ std::vector<std::string> Lines(int first, int last) {
 class LogPaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    uitest::App();
     FPane.resize(400, 200);
     FPane.show();
   }
@@ -43,6 +42,8 @@ class LogPaneTest : public ::testing::Test {
   // The first line in view.
   QString TopLine() const { return FPane.cursorForPosition(QPoint(0, 0)).block().text(); }
 
+  // Before the pane: a widget needs the application first.
+  QApplication& FApp = uitest::App();
   TMainFormLog FLog;
   TLogPane FPane;
 };

@@ -176,7 +176,7 @@ TEST_F(ManualOperationTest, DeclinedPrintNowShowsTheButtonsError) {
   EXPECT_EQ(FHooks.QuestionThreads, std::vector<QThread*>{QThread::currentThread()});
   EXPECT_EQ(FQuestionCursors, std::vector<Qt::CursorShape>{Qt::ArrowCursor});
   ASSERT_EQ(FHooks.Messages.size(), 1u);
-  EXPECT_EQ(FHooks.Messages[0], Q("Αναφορά Ζ Error, User Cancel"));
+  EXPECT_EQ(FHooks.Messages[0], Q("User Cancel"));
 }
 
 TEST_F(ManualOperationTest, PrintNowCarriesThePolicysTimeOutAndAnswer) {

@@ -23,14 +23,10 @@
 
 namespace danvore::uitest {
 
+// The application of the test program, made by its main() (ui_main.cpp)
+// so that it goes before the process's static objects, Qt's own among them.
 inline QApplication& App() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  return app;
+  return *static_cast<QApplication*>(QCoreApplication::instance());
 }
 
 // Runs the event loop until pred() holds or the time is up.
