@@ -163,11 +163,18 @@ std::string TProgressJournal::EntryPath(const std::string& Name) const {
 
 TFileProgress TProgressJournal::Open(const std::string& Name, const std::string& Key) {
   FEntryPath.clear();
+  FPendingHeader.clear();
   const std::string path = EntryPath(Name);
   const std::string header = HeaderPayload(Name, Key);
   std::string text;
-  const TEntryText entry =
-      platform::ReadWholeFile(path, text) ? ParseEntry(text) : TEntryText{{}, false};
+  if (!platform::ReadWholeFile(path, text)) {
+    // Nothing recorded yet: the entry is made with its first record, so a
+    // file that never needs one costs no write.
+    FPendingHeader = Sealed(header);
+    FEntryPath = path;
+    return TFileProgress{};
+  }
+  const TEntryText entry = ParseEntry(text);
   const bool same = !entry.Payloads.empty() && entry.Payloads.front() == header;
   if (!same || !entry.Intact) {
     // A fresh entry, or the intact part of a torn one: appends must not
@@ -185,9 +192,10 @@ TFileProgress TProgressJournal::Open(const std::string& Name, const std::string&
 
 void TProgressJournal::Append(char Kind, int Line, const std::string& Extra) {
   if (!Active()) return;
-  if (!platform::DurableAppend(FEntryPath,
-                               Sealed(std::string(1, Kind) + " " + std::to_string(Line) + Extra)))
-    ThrowWriteError(FEntryPath);
+  const std::string record = Sealed(std::string(1, Kind) + " " + std::to_string(Line) + Extra);
+  if (!FPendingHeader.empty() && !platform::ForceDirectories(FFolder)) ThrowWriteError(FEntryPath);
+  if (!platform::DurableAppend(FEntryPath, FPendingHeader + record)) ThrowWriteError(FEntryPath);
+  FPendingHeader.clear();
 }
 
 void TProgressJournal::InFlight(int Line) {

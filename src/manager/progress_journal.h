@@ -70,7 +70,10 @@ class TProgressJournal {
   void ZReportSent(int Line);
 
   // Leaves the entry on the disk for a later retry.
-  void Close() { FEntryPath.clear(); }
+  void Close() {
+    FEntryPath.clear();
+    FPendingHeader.clear();
+  }
   // Command file Name reached its final outcome and is gone: its entry goes,
   // whether it is the active one or not. False when the entry could not be
   // removed.
@@ -90,6 +93,8 @@ class TProgressJournal {
 
   std::string FFolder;
   std::string FEntryPath;
+  // The header of an entry not on the disk yet, written with its first record.
+  std::string FPendingHeader;
 };
 
 }  // namespace danvore

@@ -240,20 +240,37 @@ TEST_F(ProgressJournalTest, WithoutAnOpenEntryRecordsDoNothing) {
   EXPECT_FALSE(platform::DirectoryExists(Folder()));
 }
 
+// The entry is made with the first record: that record is what fails.
 TEST_F(ProgressJournalTest, ARecordThatCannotBeWrittenThrows) {
   TProgressJournal journal(Folder());
   journal.Open("W.txt", ContentKey(kContent));
+  journal.InFlight(1);
   const std::string path = journal.EntryPath("W.txt");
   ASSERT_TRUE(platform::RemoveFile(path));
   std::filesystem::create_directory(path);  // appends to a folder fail
-  EXPECT_THROW(journal.InFlight(1), std::runtime_error);
+  EXPECT_THROW(journal.Done(1), std::runtime_error);
   journal.Close();
-  EXPECT_THROW(journal.Open("W.txt", ContentKey(kContent)), std::runtime_error);
+  journal.Open("W.txt", ContentKey(kContent));
+  EXPECT_THROW(journal.InFlight(1), std::runtime_error);
 
   // An entry folder that cannot be created.
   platform::WriteFileAtomic(temp.Dir() + "blocked", "x");
   TProgressJournal blocked(temp.Dir() + "blocked");
-  EXPECT_THROW(blocked.Open("W.txt", ContentKey(kContent)), std::runtime_error);
+  blocked.Open("W.txt", ContentKey(kContent));
+  EXPECT_THROW(blocked.InFlight(1), std::runtime_error);
+}
+
+// A file that never needs a record leaves nothing on the disk.
+TEST_F(ProgressJournalTest, OpeningAloneWritesNothing) {
+  TProgressJournal journal(Folder());
+  journal.Open("N.txt", ContentKey(kContent));
+  EXPECT_TRUE(journal.Active());
+  EXPECT_FALSE(platform::FileExists(journal.EntryPath("N.txt")));
+  EXPECT_TRUE(journal.Finish("N.txt"));
+  journal.Open("N.txt", ContentKey(kContent));
+  journal.ReceiptBegun(1, false);
+  journal.Close();
+  EXPECT_EQ(TProgressJournal(Folder()).Open("N.txt", ContentKey(kContent)).ReceiptBegun, 1);
 }
 
 TEST_F(ProgressJournalTest, RemoveOrphansKeepsOnlyEntriesOfFilesStillThere) {
