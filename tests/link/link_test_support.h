@@ -53,7 +53,12 @@ struct TFakeWire {
   int Closes = 0;
   std::deque<TReadStep> Reads;
   std::string OpenFailure;   // EConnect text of Open
-  std::string WriteFailure;  // EConnect text of WriteFrame
+  std::string WriteFailure;  // EConnect text of WriteFrame (after it began)
+  std::string WriteRefusal;  // ENotSent text of WriteFrame (before any byte)
+  // What waits on the line before a write: one element per TakeWaiting, an
+  // empty one ends that drain.
+  std::deque<TBytes> Waiting;
+  int TakeCalls = 0;
   // Called after each write: what the register sends back (added to Reads).
   std::function<std::vector<TReadStep>(const TBytes& frame, const TConnParams& params)> Responder;
 
@@ -70,6 +75,7 @@ class TFakeTransport : public ITransport {
   }
   void Close() noexcept override { ++FWire.Closes; }
   void WriteFrame(const TWriteArgs& Args) override {
+    if (!FWire.WriteRefusal.empty()) throw ENotSent(FWire.WriteRefusal);
     if (!FWire.WriteFailure.empty()) throw EConnect(FWire.WriteFailure);
     const TBytes frame(Args.Buffer.begin(), Args.Buffer.begin() + Args.Count);
     FWire.Written.push_back(frame);
@@ -89,6 +95,14 @@ class TFakeTransport : public ITransport {
     if (!step.EConnectText.empty()) throw EConnect(step.EConnectText);
     if (!step.ErrorText.empty()) throw std::runtime_error(step.ErrorText);
     return step.Bytes;
+  }
+  TBytes TakeWaiting(std::size_t MaxBytes) override {
+    ++FWire.TakeCalls;
+    if (FWire.Waiting.empty()) return TBytes();
+    TBytes got = FWire.Waiting.front();
+    FWire.Waiting.pop_front();
+    if (got.size() > MaxBytes) got.resize(MaxBytes);
+    return got;
   }
 
  private:
