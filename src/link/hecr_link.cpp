@@ -326,7 +326,11 @@ TCheckCode THecrLink::CheckGathered(TBytes& wBuf) {
     const std::uint8_t* data = FStream.data() + from;
     const std::size_t size = FStream.size() - from;
     code = FProtocal.CheckData(data, size, wBuf);
-    if (code == ccOK || code == ccEEcr) FExchangeLog.Accepted(data, size);
+    if (code == ccOK || code == ccEEcr) {
+      FExchangeLog.Accepted(data, size);
+      FStream.clear();
+      return code;
+    }
     if (code == ccEDataLen) FExchangeLog.Incomplete();
     if (code != ccEProtocol) break;
     // A rejected frame (a late reply to an earlier request, a damaged one)

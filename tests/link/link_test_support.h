@@ -18,11 +18,24 @@
 #include "core/config.h"
 #include "core/result.h"
 #include "link/econnect.h"
+#include "link/hecr_link.h"
 #include "link/transport.h"
 #include "support/log_capture.h"
 #include "support/register_frame.h"
 
 namespace danvore::test {
+
+// "AA 03 E0 " form of a log dump, built here independently of the link.
+inline std::string Hex(const TBytes& bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const std::uint8_t byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+    text += ' ';
+  }
+  return text;
+}
 
 // One scripted read: bytes, or a failure of the given kind.
 struct TReadStep {
@@ -59,6 +72,10 @@ struct TFakeWire {
   // empty one ends that drain.
   std::deque<TBytes> Waiting;
   int TakeCalls = 0;
+  // The pauses the link asked for between attempts, in order.
+  std::vector<int> Pauses;
+  // Runs at each pause (the register may come up meanwhile).
+  std::function<void()> OnPause;
   // Called after each write: what the register sends back (added to Reads).
   std::function<std::vector<TReadStep>(const TBytes& frame, const TConnParams& params)> Responder;
 
@@ -109,6 +126,21 @@ class TFakeTransport : public ITransport {
   TFakeWire& FWire;
   TConnParams FParams;
 };
+
+// The link talks to `wire`: its transport, its clock, and pauses that pass
+// at once on the fake clock and are recorded.
+inline void UseFakeWire(THecrLink& link, TFakeWire& wire) {
+  link.SetTransportFactory([&wire](const TConnParams& params) {
+    return std::make_unique<TFakeTransport>(wire, params);
+  });
+  link.SetClock([&wire] { return wire.Clock(); });
+  link.SetPause([&wire](int ms) {
+    wire.Pauses.push_back(ms);
+    wire.Now += ms;
+    if (wire.OnPause) wire.OnPause();
+    return true;
+  });
+}
 
 // Once the application shuts down, a write and a read each fail with
 // "User Canceled".

@@ -21,21 +21,12 @@ using test::Concat;
 using test::Frame;
 using test::FramePackNum;
 using test::FramePayload;
+using test::Hex;
 using test::TReadStep;
 
 constexpr std::int32_t kStatusId = 20000;  // code 0xE000
 constexpr std::uint16_t kStatusCode = 0xE000;
 constexpr std::uint16_t kErrorCode = 0x800D;
-
-std::string Hex(const TBytes& bytes) {
-  std::string text;
-  char cell[4];
-  for (const std::uint8_t byte : bytes) {
-    std::snprintf(cell, sizeof(cell), "%02X ", byte);
-    text += cell;
-  }
-  return text;
-}
 
 std::string RetryLine(const std::string& text, int attempt) {
   return "Send Data Error, " + text + ", Retry:" + std::to_string(attempt);
@@ -44,10 +35,7 @@ std::string RetryLine(const std::string& text, int attempt) {
 class HecrLinkTest : public ::testing::Test {
  protected:
   HecrLinkTest() {
-    link.SetTransportFactory([this](const TConnParams& params) {
-      return std::make_unique<test::TFakeTransport>(wire, params);
-    });
-    link.SetClock([this] { return wire.Clock(); });
+    test::UseFakeWire(link, wire);
     link.ConnParams = TConnParams{cmTCPClient, "127.0.0.1", 9100};
   }
 

@@ -23,12 +23,7 @@ constexpr std::uint16_t kPropertiesCode = 0xE0FF;
 
 class LinkConnectTest : public ::testing::Test {
  protected:
-  LinkConnectTest() {
-    link.SetTransportFactory([this](const TConnParams& params) {
-      return std::make_unique<test::TFakeTransport>(wire, params);
-    });
-    link.SetClock([this] { return wire.Clock(); });
-  }
+  LinkConnectTest() { test::UseFakeWire(link, wire); }
 
   // A serial register that answers probes only at `rate`.
   void AnswerProbesAt(std::int32_t rate) {
@@ -75,10 +70,7 @@ TEST_F(LinkConnectTest, ScanFindsTheRateAndLeavesThePortOpenAtTheConfiguredOne) 
   for (const Case c : {Case{38400, 2}, Case{4800, 1}, Case{230400, 5}}) {
     SCOPED_TRACE(c.Configured);
     THecrLink fresh;
-    fresh.SetTransportFactory([this](const TConnParams& params) {
-      return std::make_unique<test::TFakeTransport>(wire, params);
-    });
-    fresh.SetClock([this] { return wire.Clock(); });
+    test::UseFakeWire(fresh, wire);
     wire.Written.clear();
     wire.Opened.clear();
     AnswerProbesAt(115200);
