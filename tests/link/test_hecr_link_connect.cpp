@@ -94,11 +94,29 @@ TEST_F(LinkConnectTest, ScanFindsTheRateAndLeavesThePortOpenAtTheConfiguredOne) 
 }
 
 TEST_F(LinkConnectTest, NoRateAnswersAndTheSettingIsRestored) {
-  link.ConnParams = TConnParams{cmCOM, "/dev/ttyFAKE", 19200};
-  AnswerProbesAt(0);
-  EXPECT_FALSE(link.Connect(100, "1"));
-  EXPECT_EQ(wire.Written.size(), 12u);
-  EXPECT_EQ(link.ConnParams.Port, 19200);
+  struct Case {
+    const char* Name;
+    bool ErrorReplies;  // else silence
+    std::size_t Writes;
+  };
+  for (const Case c : {Case{"silent", false, 12}, Case{"error replies", true, 6}}) {
+    SCOPED_TRACE(c.Name);
+    THecrLink scanning;
+    test::UseFakeWire(scanning, wire);
+    wire.Written.clear();
+    AnswerProbesAt(0);
+    if (c.ErrorReplies) {
+      wire.Responder = [](const TBytes& frame, const TConnParams&) {
+        return std::vector<TReadStep>{{Frame(0x800D, FramePackNum(frame))}};
+      };
+    }
+    scanning.ConnParams = TConnParams{cmCOM, "/dev/ttyFAKE", 19200};
+    EXPECT_FALSE(scanning.Connect(100, "1"));
+    EXPECT_EQ(wire.Written.size(), c.Writes);
+    EXPECT_EQ(scanning.ConnParams.Port, 19200);
+    // Never left open at the last rate probed (230400).
+    EXPECT_FALSE(scanning.Active());
+  }
 }
 
 TEST_F(LinkConnectTest, AnErrorReplyToAProbeIsNoAnswer) {
