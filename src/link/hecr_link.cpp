@@ -170,90 +170,86 @@ TResult THecrLink::DoSendBuffer(const TEcrCommand& Cmd, TBytes& wBuf, std::uint3
   FProtocal.hCmd.Assign(Cmd);
   FProtocal.PackNum = PackNum;
   // Never frame more than the caller's buffer holds.
-  const int length = std::min(BufLen, static_cast<int>(wBuf.size()));
-  TWriteArgs args;
-  TResult result;
+  const int length = std::max(0, std::min(BufLen, static_cast<int>(wBuf.size())));
+  TExchange exchange;
   try {
-    args.Count = FProtocal.PackBuffer(wBuf, length, args.Buffer);
+    exchange.Args.Count = FProtocal.PackBuffer(wBuf, length, exchange.Args.Buffer);
   } catch (const std::exception& error) {
     // A payload no frame can carry: nothing is sent, and the caller learns
     // why from the result like from any other failure.
-    SetResult(rcError, error.what(), 0, result);
-    return result;
+    return TResult{rcError, error.what(), 0};
   }
-  args.TimeOut = WaitTimeOut;
-  const std::string sendLine = FProtocal.Logstring;
-  const std::string timeOutText = SysErrorMessage(ERROR_TIMEOUT_CODE);
+  if (RetryCount < 0) return TResult{rcTimeOut, SysErrorMessage(ERROR_TIMEOUT_CODE), 0};
+  exchange.Args.TimeOut = WaitTimeOut;
+  exchange.SendLine = FProtocal.Logstring;
+  exchange.WaitTimeOut = WaitTimeOut;
+  exchange.RetryCount = RetryCount;
+  exchange.ReadOnly = IsReadOnlyRequest(Cmd.ID, wBuf.data(), static_cast<std::size_t>(length));
+  return RunAttempts(exchange, wBuf);
+}
 
-  if (RetryCount < 0) {
-    SetResult(rcTimeOut, timeOutText, 0, result);
-    return result;
-  }
-  const bool readOnly =
-      IsReadOnlyRequest(Cmd.ID, wBuf.data(), static_cast<std::size_t>(std::max(length, 0)));
-  const int waits = readOnly ? 1 : RetryCount + 1;
+TResult THecrLink::RunAttempts(const TExchange& X, TBytes& wBuf) {
+  TResult result;
   int pauseMs = 0;
-  int nextPauseMs = kFirstPauseMs;
-  for (int attempt = 0; attempt <= RetryCount; ++attempt) {
-    if (pauseMs > 0) {
-      // The result holds the last failure, should the pause be cut short.
+  bool pauseDue = false;
+  for (int attempt = 0; attempt <= X.RetryCount; ++attempt) {
+    if (pauseDue) {
+      pauseMs = pauseMs == 0 ? kFirstPauseMs : std::min(2 * pauseMs, kMaxPauseMs);
+      // Cut short: the result holds the last failure.
       if (!FPause(pauseMs)) return result;
-      nextPauseMs = std::min(2 * pauseMs, kMaxPauseMs);
-      pauseMs = 0;
     }
-    bool sent = false;
-    try {
-      if (!FActive) Open();
-      DiscardWaitingInput();
-      WriteLog(sendLine, llInfor);
-      sent = true;
-      FTransport->WriteFrame(args);
-      FLastFrameSent = true;
-      if (WaitTimeOut == 0) return TResult();
-      if (AwaitReply(wBuf, WaitTimeOut, waits, result)) return result;
-      if (!readOnly) {
-        CloseLink(false);
-        SetResult(rcTimeOut, timeOutText + kOutcomeUnknown, 0, result);
-        return result;
-      }
-      WriteLog(RetryLine(timeOutText, attempt), llInfor);
-    } catch (const ENotSent& error) {
-      if (TransportFailed(error, false, readOnly, attempt == RetryCount, attempt, result))
-        return result;
-      pauseMs = nextPauseMs;
-    } catch (const EConnect& error) {
-      if (TransportFailed(error, sent, readOnly, attempt == RetryCount, attempt, result))
-        return result;
-      pauseMs = nextPauseMs;
-    } catch (const std::exception& error) {
-      FLastFrameSent = FLastFrameSent || sent;
-      if (sent && !readOnly) {
-        Close();
-        SetResult(rcError, error.what() + std::string(kOutcomeUnknown), 0, result);
-        return result;
-      }
-      SetResult(rcError, error.what(), 0, result);
-      if (attempt == RetryCount) return result;
-      WriteLog(RetryLine(error.what(), attempt), llInfor);
-    }
+    const TAttemptEnd end = Attempt(X, attempt, wBuf, result);
+    if (end == TAttemptEnd::aeDone) return result;
+    pauseDue = end == TAttemptEnd::aeNextAfterPause;
   }
   CloseLink(false);
-  SetResult(rcTimeOut, timeOutText, 0, result);
+  SetResult(rcTimeOut, SysErrorMessage(ERROR_TIMEOUT_CODE), 0, result);
   return result;
 }
 
-bool THecrLink::TransportFailed(const EConnect& Error, bool Sent, bool ReadOnly, bool LastAttempt,
-                                int Attempt, TResult& Result) {
-  Close();
-  FLastFrameSent = FLastFrameSent || Sent;
-  if (Sent && !ReadOnly) {
-    SetResult(rcEConnect, Error.what() + std::string(kOutcomeUnknown), 0, Result);
-    return true;
+THecrLink::TAttemptEnd THecrLink::Attempt(const TExchange& X, int N, TBytes& wBuf,
+                                          TResult& Result) {
+  bool sent = false;
+  try {
+    if (!FActive) Open();
+    DiscardWaitingInput();
+    WriteLog(X.SendLine, llInfor);
+    sent = true;
+    FTransport->WriteFrame(X.Args);
+    FLastFrameSent = true;
+    if (X.WaitTimeOut == 0) {
+      Result = TResult();
+      return TAttemptEnd::aeDone;
+    }
+    if (AwaitReply(wBuf, X.WaitTimeOut, X.ReadOnly ? 1 : X.RetryCount + 1, Result))
+      return TAttemptEnd::aeDone;
+    const std::string timeOut = SysErrorMessage(ERROR_TIMEOUT_CODE);
+    if (!X.ReadOnly) return Failed(rcTimeOut, timeOut, true, X, N, Result);
+    WriteLog(RetryLine(timeOut, N), llInfor);
+    return TAttemptEnd::aeNext;
+  } catch (const ENotSent& error) {
+    Close();
+    return Failed(rcEConnect, error.what(), false, X, N, Result);
+  } catch (const EConnect& error) {
+    Close();
+    return Failed(rcEConnect, error.what(), sent, X, N, Result);
+  } catch (const std::exception& error) {
+    return Failed(rcError, error.what(), sent, X, N, Result);
   }
-  SetResult(rcEConnect, Error.what(), 0, Result);
-  if (LastAttempt) return true;
-  WriteLog(RetryLine(Error.what(), Attempt), llInfor);
-  return false;
+}
+
+THecrLink::TAttemptEnd THecrLink::Failed(TRetCode Code, const std::string& Text, bool Sent,
+                                         const TExchange& X, int N, TResult& Result) {
+  FLastFrameSent = FLastFrameSent || Sent;
+  if (Sent && !X.ReadOnly) {
+    CloseLink(false);
+    SetResult(Code, Text + kOutcomeUnknown, 0, Result);
+    return TAttemptEnd::aeDone;
+  }
+  SetResult(Code, Text, 0, Result);
+  if (N == X.RetryCount) return TAttemptEnd::aeDone;
+  WriteLog(RetryLine(Text, N), llInfor);
+  return Code == rcEConnect ? TAttemptEnd::aeNextAfterPause : TAttemptEnd::aeNext;
 }
 
 void THecrLink::DiscardWaitingInput() {

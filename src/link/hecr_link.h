@@ -111,10 +111,22 @@ class THecrLink {
   void CloseLink(bool StopScan) noexcept;
   bool SendBaudProbe(std::int32_t CommandID, std::uint8_t code, const std::string& EcrID);
   void DecodeErrorReply(const TBytes& payload, TResult& Result) const;
-  // A transport failure in an attempt: closes the link and tells whether the
-  // exchange ends here (its result set) or goes on with the next attempt.
-  bool TransportFailed(const EConnect& Error, bool Sent, bool ReadOnly, bool LastAttempt,
-                       int Attempt, TResult& Result);
+  // One exchange as its attempts see it.
+  struct TExchange {
+    TWriteArgs Args;
+    std::string SendLine;  // the "Send:" dump of the frame
+    int WaitTimeOut = 0;
+    int RetryCount = 0;
+    bool ReadOnly = false;
+  };
+  enum class TAttemptEnd : std::uint8_t { aeDone, aeNext, aeNextAfterPause };
+  TResult RunAttempts(const TExchange& X, TBytes& wBuf);
+  TAttemptEnd Attempt(const TExchange& X, int N, TBytes& wBuf, TResult& Result);
+  // A failed attempt N: Sent tells whether its frame may have left. Ends
+  // the exchange (result set) when the outcome is unknown or no attempt is
+  // left; else logs the retry line.
+  TAttemptEnd Failed(TRetCode Code, const std::string& Text, bool Sent, const TExchange& X, int N,
+                     TResult& Result);
   // Reads away, before a frame is written, what is waiting on the line.
   void DiscardWaitingInput();
   // Waits for the reply for `Waits` times WaitTimeOut (each wait starting
