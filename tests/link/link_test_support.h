@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "link/transport.h"
 #include "support/log_capture.h"
 #include "support/register_frame.h"
+#include "support/wait_until.h"
 
 namespace danvore::test {
 
@@ -78,6 +82,13 @@ struct TFakeWire {
   std::function<void()> OnPause;
   // Called after each write: what the register sends back (added to Reads).
   std::function<std::vector<TReadStep>(const TBytes& frame, const TConnParams& params)> Responder;
+
+  // The register answers every request with `payload` in a single read.
+  void AnswerWith(const TBytes& payload) {
+    Responder = [payload](const TBytes& frame, const TConnParams&) {
+      return std::vector<TReadStep>{{Frame(FrameCode(frame), FramePackNum(frame), payload)}};
+    };
+  }
 
   std::int64_t Clock() const { return Now; }
 };
@@ -140,6 +151,32 @@ inline void UseFakeWire(THecrLink& link, TFakeWire& wire) {
     if (wire.OnPause) wire.OnPause();
     return true;
   });
+}
+
+// How an exchange run in a thread of its own went when it was cut into.
+struct TCutRun {
+  bool Reached = false;                        // the condition held before the cut
+  bool Ended = false;                          // the exchange ended after the cut
+  std::chrono::steady_clock::duration Took{};  // from the cut to its end
+};
+
+// Runs `exchange` in a thread of its own; once `reached` holds, runs `cut`
+// and waits, generously, for the exchange to end.
+inline TCutRun RunAndCut(const std::function<void()>& exchange,
+                         const std::function<bool()>& reached, const std::function<void()>& cut) {
+  std::atomic<bool> done{false};
+  std::thread runner([&] {
+    exchange();
+    done = true;
+  });
+  TCutRun run;
+  run.Reached = WaitUntil(reached);
+  const auto start = std::chrono::steady_clock::now();
+  cut();
+  run.Ended = WaitUntil([&] { return done.load(); });
+  run.Took = std::chrono::steady_clock::now() - start;
+  runner.join();
+  return run;
 }
 
 // Once the application shuts down, a write and a read each fail with

@@ -39,13 +39,6 @@ class HecrLinkTest : public ::testing::Test {
     link.ConnParams = TConnParams{cmTCPClient, "127.0.0.1", 9100};
   }
 
-  // The register answers every request with `payload` in a single read.
-  void AnswerWith(const TBytes& payload) {
-    wire.Responder = [payload](const TBytes& frame, const TConnParams&) {
-      return std::vector<TReadStep>{{Frame(test::FrameCode(frame), FramePackNum(frame), payload)}};
-    };
-  }
-
   TResult Send(TBytes& buffer, int waitTimeOut, int retryCount, std::uint32_t packNum = 0) {
     return link.SendBuffer(kStatusId, buffer, packNum, static_cast<int>(buffer.size()), waitTimeOut,
                            retryCount, "123456");
@@ -121,7 +114,7 @@ TEST_F(HecrLinkTest, PayloadTooLongForAFrameFailsWithoutSending) {
 
 TEST_F(HecrLinkTest, ReplyPayloadComesBackAndIsLogged) {
   const TBytes payload{0x01, 0x02, 0x03};
-  AnswerWith(payload);
+  wire.AnswerWith(payload);
   TBytes buffer{9, 9};
   const TResult result = Send(buffer, 500, 0, 5);
   EXPECT_EQ(result.Code, rcSuccess);
@@ -134,7 +127,7 @@ TEST_F(HecrLinkTest, ReplyPayloadComesBackAndIsLogged) {
 }
 
 TEST_F(HecrLinkTest, ReplyWithoutPayloadEmptiesTheBuffer) {
-  AnswerWith({});
+  wire.AnswerWith({});
   TBytes buffer{1, 2, 3};
   EXPECT_EQ(Send(buffer, 500, 0).Code, rcSuccess);
   EXPECT_TRUE(buffer.empty());

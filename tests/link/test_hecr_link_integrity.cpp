@@ -4,17 +4,14 @@
 // whatever arrives.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/errors.h"
 #include "encoding/codec.h"
 #include "link/hecr_link.h"
 #include "link/link_test_support.h"
-#include "support/wait_until.h"
 
 namespace danvore {
 namespace {
@@ -42,12 +39,6 @@ class LinkIntegrityTest : public ::testing::Test {
     link.ConnParams = TConnParams{cmTCPClient, "127.0.0.1", 9100};
   }
 
-  // The register answers every request with `payload`.
-  void AnswerWith(const TBytes& payload) {
-    wire.Responder = [payload](const TBytes& frame, const TConnParams&) {
-      return std::vector<TReadStep>{{Frame(FrameCode(frame), FramePackNum(frame), payload)}};
-    };
-  }
   void Reset() {
     link.Close();
     wire.Written.clear();
@@ -191,7 +182,7 @@ TEST_F(LinkIntegrityTest, RefusalBeforeAnyByteLeftIsRetried) {
       wire.OpenFailure.clear();
       wire.WriteRefusal.clear();
     };
-    AnswerWith({0x01});
+    wire.AnswerWith({0x01});
     const TResult result = Send(kSaleId, {1, 'S'}, 3);
     EXPECT_EQ(result.Code, rcSuccess) << result.Msg;
     EXPECT_EQ(wire.Written.size(), 1u);
@@ -236,7 +227,7 @@ TEST_F(LinkIntegrityTest, LastFrameSentTellsWhetherTheFrameLeft) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Reset();
-    AnswerWith({});
+    wire.AnswerWith({});
     // A sent frame first, so that a stale answer would show.
     Send(kStatusId, {}, 0);
     ASSERT_TRUE(link.LastFrameSent());
@@ -274,27 +265,24 @@ TEST_F(LinkIntegrityTest, PauseEndsAtOnceOnStopOrAbort) {
     Reset();
     link.SetPause(nullptr);  // the link's own pause, on the wall clock
     wire.OpenFailure = "Connection refused";
-    std::atomic<bool> done{false};
     TResult result;
-    // Uncut, its pauses would last more than 30 s.
-    std::thread sender([&] {
-      result = Send(kSaleId, {1, 'S'}, 20);
-      done = true;
-    });
-    // Three refusals: it is in its fourth pause (800 ms) now.
-    const bool paused = test::WaitUntil([&] { return log.HasPart("Retry:3"); });
-    const auto cut = std::chrono::steady_clock::now();
-    if (c.Stop) {
-      GetConfig().AppRunning = false;
-    } else {
-      link.Abort();
-    }
-    const bool ended = test::WaitUntil([&] { return done.load(); });
-    const auto took = std::chrono::steady_clock::now() - cut;
-    sender.join();
-    ASSERT_TRUE(paused);
-    ASSERT_TRUE(ended);
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    // Uncut, its pauses would last more than 30 s; after three refusals it
+    // is in its fourth pause (800 ms).
+    const test::TCutRun run = test::RunAndCut(
+        [&] {
+          result = Send(kSaleId, {1, 'S'}, 20);
+        },
+        [&] { return log.HasPart("Retry:3"); },
+        [&] {
+          if (c.Stop) {
+            GetConfig().AppRunning = false;
+          } else {
+            link.Abort();
+          }
+        });
+    ASSERT_TRUE(run.Reached);
+    ASSERT_TRUE(run.Ended);
+    EXPECT_LT(run.Took, std::chrono::milliseconds(2000));
     EXPECT_EQ(result.Code, rcEConnect);
     EXPECT_EQ(result.Msg, "Connection refused");
     EXPECT_FALSE(log.HasPart("Retry:5"));
@@ -354,7 +342,7 @@ TEST_F(LinkIntegrityTest, StaleInputIsReadAwayBeforeTheWriteAndLoggedOnce) {
     SCOPED_TRACE(c.Name);
     Reset();
     wire.Waiting.assign(c.Waiting.begin(), c.Waiting.end());
-    if (c.Answered) AnswerWith({0x60, 0x0D});
+    if (c.Answered) wire.AnswerWith({0x60, 0x0D});
     TBytes buffer;
     const TResult result = link.SendBuffer(kStatusId, buffer, 0, 0, 500, c.RetryCount, "123456");
     EXPECT_EQ(result.Code, c.Answered ? rcSuccess : rcTimeOut);
@@ -369,7 +357,7 @@ TEST_F(LinkIntegrityTest, StaleInputIsReadAwayBeforeTheWriteAndLoggedOnce) {
 TEST_F(LinkIntegrityTest, StaleInputIsReadAwayInAFewBoundedReads) {
   for (int i = 0; i < 100; ++i)
     wire.Waiting.push_back(TBytes(20 * 1024, 0x55));
-  AnswerWith({});
+  wire.AnswerWith({});
   EXPECT_EQ(Send(kStatusId, {}, 0).Code, rcSuccess);
   // 64 KiB at most: three whole reads and part of a fourth.
   EXPECT_EQ(wire.Waiting.size(), 96u);

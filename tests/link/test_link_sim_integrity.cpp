@@ -6,15 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/sim_link_support.h"
 #include "platform/listener.h"
 #include "sim/sim_test_support.h"
-#include "support/wait_until.h"
 
 namespace danvore {
 namespace {
@@ -158,18 +155,14 @@ TEST_F(LinkSimIntegrityTest, RegisterThatComesUpBetweenAttemptsGetsTheFrameOnce)
   sim::TSimulator sim(test::SimOptions());
   THecrLink link;
   link.ConnParams = TConnParams{cmTCPClient, "127.0.0.1", port};
-  std::atomic<bool> done{false};
   TResult result;
-  std::thread sender([&] {
-    result = Send(link, {10004, st::SalePayload(250)}, 2000, 5);
-    done = true;
-  });
-  const bool refused = test::WaitUntil([&] { return log.HasPart("Retry:0"); });
-  if (refused) sim.StartTcp("127.0.0.1", port);
-  const bool ended = test::WaitUntil([&] { return done.load(); });
-  sender.join();
-  ASSERT_TRUE(refused);
-  ASSERT_TRUE(ended);
+  const test::TCutRun run = test::RunAndCut(
+      [&] {
+        result = Send(link, {10004, st::SalePayload(250)}, 2000, 5);
+      },
+      [&] { return log.HasPart("Retry:0"); }, [&] { sim.StartTcp("127.0.0.1", port); });
+  ASSERT_TRUE(run.Reached);
+  ASSERT_TRUE(run.Ended);
   EXPECT_EQ(result.Code, rcSuccess) << result.Msg;
   EXPECT_EQ(CountOf(sim, 10004), 1u);
   EXPECT_TRUE(link.LastFrameSent());

@@ -7,9 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -110,25 +108,19 @@ TEST_F(LinkStopTest, StopEndsAnExchangeInProgressAtOnce) {
         return std::make_unique<THidTransport>(params, SilentHidLibrary());
       });
     }
-    std::atomic<bool> done{false};
     TResult result;
-    // Left alone, it would wait 20 s or more.
-    std::thread sender([&] {
-      TBytes sale{1, 'S'};
-      result = link.SendBuffer(kSaleId, sale, 0, 2, 5000, 3, "123456");
-      done = true;
-    });
-    // Under way: the frame is out, or the first connect gave up.
-    const bool busy =
-        test::WaitUntil([&] { return log.HasPart("Send:") || log.HasPart("Retry:0"); });
-    const auto stop = std::chrono::steady_clock::now();
-    GetConfig().AppRunning = false;
-    const bool ended = test::WaitUntil([&] { return done.load(); });
-    const auto took = std::chrono::steady_clock::now() - stop;
-    sender.join();
-    ASSERT_TRUE(busy);
-    ASSERT_TRUE(ended);
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    // Left alone, it would wait 20 s or more. Under way: the frame is out,
+    // or the first connect gave up.
+    const test::TCutRun run = test::RunAndCut(
+        [&] {
+          TBytes sale{1, 'S'};
+          result = link.SendBuffer(kSaleId, sale, 0, 2, 5000, 3, "123456");
+        },
+        [&] { return log.HasPart("Send:") || log.HasPart("Retry:0"); },
+        [] { GetConfig().AppRunning = false; });
+    ASSERT_TRUE(run.Reached);
+    ASSERT_TRUE(run.Ended);
+    EXPECT_LT(run.Took, std::chrono::milliseconds(2000));
     EXPECT_EQ(result.Code, rcEConnect) << result.Msg;
   }
   silent.Stop();
