@@ -3,61 +3,22 @@
 // the line never answer a request, and a baud-rate scan that finds nothing
 // does not leave the port at a rate it probed.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "link/hid_transport.h"
 #include "link/sim_link_support.h"
 #include "support/pty_pair.h"
+#include "support/unaccepting_listener_posix.h"
 #include "support/wait_until.h"
 
 namespace danvore {
 namespace {
 
 constexpr std::int32_t kSaleId = 10004;
-
-// A TCP listener on loopback that never accepts, its queue already full: a
-// further connect is left unanswered.
-class TFullListener {
- public:
-  TFullListener() {
-    FListener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(FListener, 0) != 0 ||
-        ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("listener");
-    }
-    FPort = ntohs(address.sin_port);
-    for (int& filler : FFillers) {
-      filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
-    }
-  }
-  ~TFullListener() {
-    for (const int filler : FFillers)
-      ::close(filler);
-    ::close(FListener);
-  }
-  TFullListener(const TFullListener&) = delete;
-  TFullListener& operator=(const TFullListener&) = delete;
-  std::uint16_t Port() const { return FPort; }
-
- private:
-  int FListener = -1;
-  int FFillers[2] = {-1, -1};
-  std::uint16_t FPort = 0;
-};
 
 // A USB-HID register that never answers: every read waits its whole time.
 platform::THidLibrary SilentHidLibrary() {
@@ -83,7 +44,7 @@ class LinkStopTest : public ::testing::Test {
 };
 
 TEST_F(LinkStopTest, StopEndsAnExchangeInProgressAtOnce) {
-  TFullListener listener;
+  test::TUnacceptingListener listener;
   test::TPtyPair pty;
   sim::TSimulator silent(test::SimOptions({"delay 60000"}));
   const std::uint16_t silentPort = silent.StartTcp("127.0.0.1", 0);
