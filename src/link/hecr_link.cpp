@@ -221,8 +221,7 @@ THecrLink::TAttemptEnd THecrLink::Attempt(const TExchange& X, int N, TBytes& wBu
       Result = TResult();
       return TAttemptEnd::aeDone;
     }
-    if (AwaitReply(wBuf, X.WaitTimeOut, X.ReadOnly ? 1 : X.RetryCount + 1, Result))
-      return TAttemptEnd::aeDone;
+    if (AwaitReply(wBuf, X, Result)) return TAttemptEnd::aeDone;
     const std::string timeOut = SysErrorMessage(ERROR_TIMEOUT_CODE);
     if (!X.ReadOnly) return Failed(rcTimeOut, timeOut, true, X, N, Result);
     WriteLog(RetryLine(timeOut, N), llInfor);
@@ -272,7 +271,7 @@ bool THecrLink::WaitBeforeRetry(int Ms) {
   }
 }
 
-bool THecrLink::AwaitReply(TBytes& wBuf, int WaitTimeOut, int Waits, TResult& Result) {
+bool THecrLink::AwaitReply(TBytes& wBuf, const TExchange& X, TResult& Result) {
   // The attempt's summary line also when a read fails.
   struct TEndOfAttempt {
     THecrLink& Link;
@@ -285,9 +284,12 @@ bool THecrLink::AwaitReply(TBytes& wBuf, int WaitTimeOut, int Waits, TResult& Re
     }
   } endOfAttempt{*this};
   FStream.clear();
-  for (int wait = 0; wait < Waits; ++wait) {
-    if (AwaitOneWait(wBuf, WaitTimeOut, Result)) return true;
-    if (Waits > 1) WriteLog(WaitLine(SysErrorMessage(ERROR_TIMEOUT_CODE), wait), llInfor);
+  // A frame that is written again waits once per attempt; one that is not
+  // waits as long as all attempts would have, and logs each wait that ends.
+  const int waits = X.ReadOnly ? 1 : X.RetryCount + 1;
+  for (int wait = 0; wait < waits; ++wait) {
+    if (AwaitOneWait(wBuf, X.WaitTimeOut, Result)) return true;
+    if (!X.ReadOnly) WriteLog(WaitLine(SysErrorMessage(ERROR_TIMEOUT_CODE), wait), llInfor);
   }
   return false;
 }

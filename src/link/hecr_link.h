@@ -129,9 +129,9 @@ class THecrLink {
                      TResult& Result);
   // Reads away, before a frame is written, what is waiting on the line.
   void DiscardWaitingInput();
-  // Waits for the reply for `Waits` times WaitTimeOut (each wait starting
-  // again when partial data comes); false when none came.
-  bool AwaitReply(TBytes& wBuf, int WaitTimeOut, int Waits, TResult& Result);
+  // Waits for the reply (each wait starting again when partial data comes);
+  // false when none came.
+  bool AwaitReply(TBytes& wBuf, const TExchange& X, TResult& Result);
   bool AwaitOneWait(TBytes& wBuf, int WaitTimeOut, TResult& Result);
   // Runs the frame check over the gathered bytes; after a rejected frame
   // the bytes behind it are checked again at once.

@@ -127,6 +127,20 @@ TEST_F(LinkIntegrityTest, StateChangingFrameLeavesOnceWhateverFollowsIt) {
   }
 }
 
+TEST_F(LinkIntegrityTest, EveryWaitThatRunsOutIsLogged) {
+  const std::string timeOut = SysErrorMessage(ERROR_TIMEOUT_CODE);
+  for (const int retryCount : {0, 2}) {
+    SCOPED_TRACE(retryCount);
+    Reset();
+    EXPECT_EQ(Send(kSaleId, {1, 'S'}, retryCount).Code, rcTimeOut);
+    std::vector<std::string> expected;
+    for (int wait = 0; wait <= retryCount; ++wait)
+      expected.push_back("Send Data Error, " + timeOut + ", Wait:" + std::to_string(wait));
+    EXPECT_EQ(log.Starting("Send Data Error"), expected);
+    EXPECT_EQ(wire.Written.size(), 1u);
+  }
+}
+
 TEST_F(LinkIntegrityTest, ReadOnlyRequestsKeepTheirAttempts) {
   struct Case {
     const char* Name;
