@@ -13,4 +13,12 @@ class EConnect : public std::runtime_error {
   explicit EConnect(const std::string& AMessage);
 };
 
+// A write refused before any byte of the frame left (the device is not
+// there, the application is shutting down): the register cannot have
+// received the frame, so writing it again cannot repeat its effect.
+class ENotSent : public EConnect {
+ public:
+  using EConnect::EConnect;
+};
+
 }  // namespace danvore

@@ -1,5 +1,6 @@
 #include "link/ecr_command.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/trim.h"
@@ -106,6 +107,67 @@ constexpr TCommandRow kCommandRows[] = {
     {304, 0x6081, csUpload, "上载ECR_DEP"},
 };
 
+struct TReadOnlyRow {
+  std::int32_t ID;
+  const char* Payload;  // the one payload that only reads; nullptr: any
+};
+
+// The requests that only read, and why writing them twice is harmless. Every
+// other id (sales, payments, reports, logins, texts, tables, the transfer
+// answers, settings, and ids not listed at all) changes the register: a lost
+// reply leaves its outcome unknown, and its frame is never written again.
+constexpr TReadOnlyRow kReadOnlyRows[] = {
+    {20000, nullptr},  // the status word
+    {20001, nullptr},  // the receipt in progress, as it stands
+    // Pending data: a repeat may skip a record, which the bridge reads only
+    // to empty the register's queue and never keeps.
+    {20002, nullptr},
+    {10009, nullptr},
+    {30008, nullptr},  // the register's properties
+    // The baud probe: the rate it names is the configured one every time.
+    {100, nullptr},
+    // The transfer query; "s", "c" and "d" confirm, cancel and open the
+    // drawer.
+    {10012, "e"},
+    // Report uploads: the figures travel to the bridge, nothing is printed
+    // or closed.
+    {30001, nullptr},
+    {30002, nullptr},
+    {30003, nullptr},
+    {30004, nullptr},
+    {30005, nullptr},
+    {30006, nullptr},
+    {30007, nullptr},
+    {30010, nullptr},
+    {60001, nullptr},  // fiscal memory upload
+    // Uploads of the register's settings and item tables. (130, captioned
+    // as an upload, sits among the settings downloads: not listed.)
+    {201, nullptr},
+    {202, nullptr},
+    {203, nullptr},
+    {204, nullptr},
+    {205, nullptr},
+    {206, nullptr},
+    {207, nullptr},
+    {208, nullptr},
+    {209, nullptr},
+    {210, nullptr},
+    {211, nullptr},
+    {212, nullptr},
+    {213, nullptr},
+    {214, nullptr},
+    {215, nullptr},
+    {216, nullptr},
+    {217, nullptr},
+    {218, nullptr},
+    {220, nullptr},
+    {221, nullptr},
+    {222, nullptr},
+    {230, nullptr},
+    {303, nullptr},
+    {304, nullptr},
+};
+
 }  // namespace
 
 TEcrCommand::TEcrCommand(TEcrCommands* Collection) {
@@ -170,6 +232,18 @@ void BuildCommandTable(TEcrCommands& Commands) {
   for (const TCommandRow& row : kCommandRows) {
     Commands.Add(row.ID, row.Command, row.Status, row.Caption);
   }
+}
+
+bool IsReadOnlyRequest(std::int32_t ID, const std::uint8_t* Payload, std::size_t Length) {
+  for (const TReadOnlyRow& row : kReadOnlyRows) {
+    if (row.ID != ID) continue;
+    if (row.Payload == nullptr) return true;
+    const std::string_view wanted(row.Payload);
+    return Length == wanted.size() &&
+           std::equal(wanted.begin(), wanted.end(), Payload,
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+  }
+  return false;
 }
 
 }  // namespace danvore

@@ -1,6 +1,7 @@
 // The register's command table: ids, wire codes, status classes, captions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,5 +65,10 @@ class TEcrCommands {
 
 // Clears the table and adds the 81 built-in rows in their fixed order.
 void BuildCommandTable(TEcrCommands& Commands);
+
+// True when the request only reads from the register, so that writing it
+// again after its reply went missing cannot print, book or change anything.
+// Ids outside the read-only table, known or not, change the register.
+bool IsReadOnlyRequest(std::int32_t ID, const std::uint8_t* Payload, std::size_t Length);
 
 }  // namespace danvore

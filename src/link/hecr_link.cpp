@@ -2,41 +2,53 @@
 
 #include <algorithm>
 
+#include "core/config.h"
 #include "core/errors.h"
 #include "core/logger.h"
 #include "encoding/codec.h"
 #include "link/econnect.h"
 #include "link/transport_factory.h"
+#include "link/transport_guard.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
 
 namespace danvore {
-
-const TBaudRateCode BaudRateCodes[6] = {{9600, 0},  {115200, 4}, {19200, 1},
-                                        {38400, 2}, {57600, 3},  {230400, 5}};
-
-std::uint8_t BaudRateCode(std::int32_t rate) {
-  for (const TBaudRateCode& pair : BaudRateCodes) {
-    if (pair.Rate == rate) return pair.Code;
-  }
-  return 1;
-}
 
 namespace {
 
 // Bytes gathered in one attempt are dropped beyond this, so that a peer that
 // never stops sending cannot use up the memory.
 constexpr std::size_t kMaxGathered = 1024 * 1024;
+// What waits on the line before a write is read away in a few reads, at most
+// this much; anything beyond is left to the frame check.
+constexpr int kDiscardReads = 4;
+constexpr std::size_t kMaxDiscarded = 64 * 1024;
+// The pause after a transport error doubles from the first, up to the last.
+constexpr int kFirstPauseMs = 100;
+constexpr int kMaxPauseMs = 2000;
+// A pause looks at the application's state at least this often.
+constexpr int kPauseSliceMs = 50;
+constexpr const char* kOutcomeUnknown = " (the command was sent; its outcome is unknown)";
 
 std::string RetryLine(const std::string& text, int attempt) {
   return Format("%s %s, %s, Retry:%d", "Send Data", "Error", text, attempt);
 }
 
+// One wait for the reply to a frame that is not written again ran out.
+std::string WaitLine(const std::string& text, int wait) {
+  return Format("%s %s, %s, Wait:%d", "Send Data", "Error", text, wait);
+}
+
 }  // namespace
 
 THecrLink::THecrLink()
-    : FProtocal(&FCommands), FFactory(MakeTransport), FClock(platform::MonotonicMs) {
+    : FProtocal(&FCommands),
+      FFactory(MakeTransport),
+      FClock(platform::MonotonicMs),
+      FPause([this](int Ms) { return WaitBeforeRetry(Ms); }) {
   BuildCommandTable(FCommands);
+  // The exchange logs the gathered bytes itself, within its budget.
+  FProtocal.DumpOnCheck = false;
   std::string error;
   FSocketLayer = platform::StartSocketLayer(error);
   if (!FSocketLayer) WriteLog("WSAStartup:" + error, llError);
@@ -55,8 +67,13 @@ void THecrLink::SetClock(TClock clock) {
   FClock = clock ? std::move(clock) : TClock(platform::MonotonicMs);
 }
 
+void THecrLink::SetPause(TPause pause) {
+  FPause = pause ? std::move(pause) : TPause([this](int Ms) { return WaitBeforeRetry(Ms); });
+}
+
 void THecrLink::Open() {
   if (FActive) return;
+  CheckAppRunning();
   FTerminated = false;
   try {
     FTransport = FFactory(ConnParams);
@@ -73,10 +90,15 @@ void THecrLink::Open() {
 }
 
 void THecrLink::Close() noexcept {
+  CloseLink(true);
+}
+
+void THecrLink::CloseLink(bool StopScan) noexcept {
   if (!FActive) return;
   try {
     WriteLog("Close...", llInfor);
-    Abort();
+    // Only the scan's flag: a pause of the exchange that closes goes on.
+    if (StopScan) DoAbort();
     FTransport->Close();
     WriteLog("Close OK", llInfor);
   } catch (const std::exception& error) {
@@ -92,6 +114,8 @@ void THecrLink::Close() noexcept {
 
 void THecrLink::Abort() {
   DoAbort();
+  ++FAborts;
+  FWaitEvent.Set();
 }
 
 void THecrLink::DoAbort() {
@@ -105,6 +129,7 @@ void THecrLink::ResetPackNum(std::uint32_t PackNo) {
 TResult THecrLink::SendBuffer(std::int32_t CommandID, TBytes& wBuf, std::uint32_t PackNum,
                               int BufLen, int WaitTimeOut, int RetryCount,
                               const std::string& EcrID) {
+  FLastFrameSent = false;
   const TEcrCommand* row = FCommands.FindByID(CommandID);
   if (row == nullptr) {
     FProtocal.PackNum = 0;
@@ -118,6 +143,12 @@ TResult THecrLink::SendBuffer(std::int32_t CommandID, TBytes& wBuf, std::uint32_
   return SendBuffer(CommandID, wBuf, PackNum, BufLen, TimeOut, Retrycnt, EcrID);
 }
 
+// A read-only request keeps its attempts: the same frame is written again
+// after each time-out or transport failure. Any other request is written
+// again only when the register cannot have received it (the link could not
+// open, or the transport refused before a byte left); once its frame left,
+// the exchange waits as long as all its attempts would have waited and ends
+// with its outcome unknown when no reply comes.
 TResult THecrLink::DoSendBuffer(const TEcrCommand& Cmd, TBytes& wBuf, std::uint32_t PackNum,
                                 int BufLen, int WaitTimeOut, int RetryCount,
                                 const std::string& EcrID) {
@@ -131,60 +162,139 @@ TResult THecrLink::DoSendBuffer(const TEcrCommand& Cmd, TBytes& wBuf, std::uint3
     }
   } endOfExchange{*this};
 
-  FFrameSent = false;
+  FLastFrameSent = false;
+  FExchangeLog.Start();
+  FAbortsAtStart = FAborts;
   FProtocal.EcrID = EcrID;
   FProtocal.bCommand = Cmd.Command;
   FProtocal.hCmd.Assign(Cmd);
   FProtocal.PackNum = PackNum;
-  TWriteArgs args;
-  TResult result;
+  // Never frame more than the caller's buffer holds.
+  const int length = std::max(0, std::min(BufLen, static_cast<int>(wBuf.size())));
+  TExchange exchange;
   try {
-    // Never frame more than the caller's buffer holds.
-    const int length = std::min(BufLen, static_cast<int>(wBuf.size()));
-    args.Count = FProtocal.PackBuffer(wBuf, length, args.Buffer);
+    exchange.Args.Count = FProtocal.PackBuffer(wBuf, length, exchange.Args.Buffer);
   } catch (const std::exception& error) {
     // A payload no frame can carry: nothing is sent, and the caller learns
     // why from the result like from any other failure.
-    SetResult(rcError, error.what(), 0, result);
-    return result;
+    return TResult{rcError, error.what(), 0};
   }
-  args.TimeOut = WaitTimeOut;
-  const std::string sendLine = FProtocal.Logstring;
+  if (RetryCount < 0) return TResult{rcTimeOut, SysErrorMessage(ERROR_TIMEOUT_CODE), 0};
+  exchange.Args.TimeOut = WaitTimeOut;
+  exchange.SendLine = FProtocal.Logstring;
+  exchange.WaitTimeOut = WaitTimeOut;
+  exchange.RetryCount = RetryCount;
+  exchange.ReadOnly = IsReadOnlyRequest(Cmd.ID, wBuf.data(), static_cast<std::size_t>(length));
+  return RunAttempts(exchange, wBuf);
+}
 
-  if (RetryCount < 0) {
-    SetResult(rcTimeOut, SysErrorMessage(ERROR_TIMEOUT_CODE), 0, result);
-    return result;
-  }
-  for (int attempt = 0; attempt <= RetryCount; ++attempt) {
-    try {
-      if (!FActive) Open();
-      WriteLog(sendLine, llInfor);
-      FFrameSent = true;
-      FTransport->WriteFrame(args);
-      if (WaitTimeOut == 0) return result;
-      if (AwaitReply(wBuf, WaitTimeOut, result)) return result;
-      WriteLog(RetryLine(SysErrorMessage(ERROR_TIMEOUT_CODE), attempt), llInfor);
-    } catch (const EConnect& error) {
-      Close();
-      if (attempt == RetryCount) {
-        SetResult(rcEConnect, error.what(), 0, result);
-        return result;
-      }
-      WriteLog(RetryLine(error.what(), attempt), llInfor);
-    } catch (const std::exception& error) {
-      if (attempt == RetryCount) {
-        SetResult(rcError, error.what(), 0, result);
-        return result;
-      }
-      WriteLog(RetryLine(error.what(), attempt), llInfor);
+TResult THecrLink::RunAttempts(const TExchange& X, TBytes& wBuf) {
+  TResult result;
+  int pauseMs = 0;
+  bool pauseDue = false;
+  for (int attempt = 0; attempt <= X.RetryCount; ++attempt) {
+    if (pauseDue) {
+      pauseMs = pauseMs == 0 ? kFirstPauseMs : std::min(2 * pauseMs, kMaxPauseMs);
+      // Cut short: the result holds the last failure.
+      if (!FPause(pauseMs)) return result;
     }
+    const TAttemptEnd end = Attempt(X, attempt, wBuf, result);
+    if (end == TAttemptEnd::aeDone) return result;
+    pauseDue = end == TAttemptEnd::aeNextAfterPause;
   }
+  CloseLink(false);
   SetResult(rcTimeOut, SysErrorMessage(ERROR_TIMEOUT_CODE), 0, result);
   return result;
 }
 
-bool THecrLink::AwaitReply(TBytes& wBuf, int WaitTimeOut, TResult& Result) {
+THecrLink::TAttemptEnd THecrLink::Attempt(const TExchange& X, int N, TBytes& wBuf,
+                                          TResult& Result) {
+  bool sent = false;
+  try {
+    if (!FActive) Open();
+    DiscardWaitingInput();
+    WriteLog(X.SendLine, llInfor);
+    sent = true;
+    FTransport->WriteFrame(X.Args);
+    FLastFrameSent = true;
+    if (X.WaitTimeOut == 0) {
+      Result = TResult();
+      return TAttemptEnd::aeDone;
+    }
+    if (AwaitReply(wBuf, X, Result)) return TAttemptEnd::aeDone;
+    const std::string timeOut = SysErrorMessage(ERROR_TIMEOUT_CODE);
+    if (!X.ReadOnly) return Failed(rcTimeOut, timeOut, true, X, N, Result);
+    WriteLog(RetryLine(timeOut, N), llInfor);
+    return TAttemptEnd::aeNext;
+  } catch (const ENotSent& error) {
+    Close();
+    return Failed(rcEConnect, error.what(), false, X, N, Result);
+  } catch (const EConnect& error) {
+    Close();
+    return Failed(rcEConnect, error.what(), sent, X, N, Result);
+  } catch (const std::exception& error) {
+    return Failed(rcError, error.what(), sent, X, N, Result);
+  }
+}
+
+THecrLink::TAttemptEnd THecrLink::Failed(TRetCode Code, const std::string& Text, bool Sent,
+                                         const TExchange& X, int N, TResult& Result) {
+  FLastFrameSent = FLastFrameSent || Sent;
+  if (Sent && !X.ReadOnly) {
+    CloseLink(false);
+    SetResult(Code, Text + kOutcomeUnknown, 0, Result);
+    return TAttemptEnd::aeDone;
+  }
+  SetResult(Code, Text, 0, Result);
+  if (N == X.RetryCount) return TAttemptEnd::aeDone;
+  WriteLog(RetryLine(Text, N), llInfor);
+  return Code == rcEConnect ? TAttemptEnd::aeNextAfterPause : TAttemptEnd::aeNext;
+}
+
+void THecrLink::DiscardWaitingInput() {
+  TBytes stale;
+  for (int read = 0; read < kDiscardReads && stale.size() < kMaxDiscarded; ++read) {
+    const TBytes got = FTransport->TakeWaiting(kMaxDiscarded - stale.size());
+    if (got.empty()) break;
+    stale.insert(stale.end(), got.begin(), got.end());
+  }
+  FExchangeLog.Discarded(stale);
+}
+
+bool THecrLink::WaitBeforeRetry(int Ms) {
+  const std::int64_t end = platform::MonotonicMs() + Ms;
+  for (;;) {
+    if (!GetConfig().AppRunning || FAborts != FAbortsAtStart) return false;
+    const std::int64_t left = end - platform::MonotonicMs();
+    if (left <= 0) return true;
+    FWaitEvent.WaitFor(static_cast<int>(std::min<std::int64_t>(left, kPauseSliceMs)));
+  }
+}
+
+bool THecrLink::AwaitReply(TBytes& wBuf, const TExchange& X, TResult& Result) {
+  // The attempt's summary line also when a read fails.
+  struct TEndOfAttempt {
+    THecrLink& Link;
+    ~TEndOfAttempt() {
+      try {
+        Link.FExchangeLog.EndAttempt(Link.FStream);
+      } catch (...) {
+        // A log that fails cannot be told so.
+      }
+    }
+  } endOfAttempt{*this};
   FStream.clear();
+  // A frame that is written again waits once per attempt; one that is not
+  // waits as long as all attempts would have, and logs each wait that ends.
+  const int waits = X.ReadOnly ? 1 : X.RetryCount + 1;
+  for (int wait = 0; wait < waits; ++wait) {
+    if (AwaitOneWait(wBuf, X.WaitTimeOut, Result)) return true;
+    if (!X.ReadOnly) WriteLog(WaitLine(SysErrorMessage(ERROR_TIMEOUT_CODE), wait), llInfor);
+  }
+  return false;
+}
+
+bool THecrLink::AwaitOneWait(TBytes& wBuf, int WaitTimeOut, TResult& Result) {
   std::int64_t start = FClock();
   while (FClock() - start <= WaitTimeOut) {
     const TBytes got = FTransport->ReadAvailable();
@@ -208,16 +318,27 @@ bool THecrLink::AwaitReply(TBytes& wBuf, int WaitTimeOut, TResult& Result) {
 }
 
 TCheckCode THecrLink::CheckGathered(TBytes& wBuf) {
-  for (;;) {
-    const TCheckCode code = FProtocal.CheckData(FStream, wBuf);
-    WriteLog(FProtocal.Logstring, llInfor);
-    if (code != ccEProtocol) return code;
+  std::size_t from = 0;
+  TCheckCode code = ccEDataLen;
+  while (from < FStream.size()) {
+    const std::uint8_t* data = FStream.data() + from;
+    const std::size_t size = FStream.size() - from;
+    code = FProtocal.CheckData(data, size, wBuf);
+    if (code == ccOK || code == ccEEcr) {
+      FExchangeLog.Accepted(data, size);
+      FStream.clear();
+      return code;
+    }
+    if (code == ccEDataLen) FExchangeLog.Incomplete();
+    if (code != ccEProtocol) break;
     // A rejected frame (a late reply to an earlier request, a damaged one)
     // goes; a reply that came in the same read behind it is kept.
-    FStream.erase(FStream.begin(),
-                  FStream.begin() + static_cast<std::ptrdiff_t>(RejectedFrameEnd(FStream)));
-    if (FStream.empty()) return code;
+    const std::size_t dropped = RejectedFrameEnd(data, size);
+    FExchangeLog.Rejected(data, size, dropped);
+    from += dropped;
   }
+  FStream.erase(FStream.begin(), FStream.begin() + static_cast<std::ptrdiff_t>(from));
+  return code;
 }
 
 void THecrLink::DecodeErrorReply(const TBytes& payload, TResult& Result) const {
@@ -229,45 +350,6 @@ void THecrLink::DecodeErrorReply(const TBytes& payload, TResult& Result) const {
   const std::string text = GccEncode().GreekText(payload, 0, length);
   const int number = ParseErrorNumber(text);
   SetResult(rcEVastel, text, number == -1 ? ERROR_INVALID_DATA_CODE : number, Result);
-}
-
-bool THecrLink::Connect(std::int32_t CmdID, const std::string& EcrID) {
-  return DoConnect(CmdID, EcrID);
-}
-
-bool THecrLink::DoConnect(std::int32_t CmdID, const std::string& EcrID) {
-  if (FConnected || ConnParams.Mode != cmCOM) return true;
-  const std::int32_t saved = ConnParams.Port;
-  const std::uint8_t code = BaudRateCode(saved);
-  // The configured rate is back in the settings however the scan ends.
-  struct TRestorePort {
-    TConnParams& Params;
-    std::int32_t Port;
-    ~TRestorePort() { Params.Port = Port; }
-  } restore{ConnParams, saved};
-  for (const TBaudRateCode& pair : BaudRateCodes) {
-    if (FTerminated) return false;
-    Close();
-    ConnParams.Port = pair.Rate;
-    Open();
-    if (SendBaudProbe(CmdID, code, EcrID)) {
-      Close();
-      ConnParams.Port = saved;
-      Open();
-      FConnected = true;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool THecrLink::SendBaudProbe(std::int32_t CommandID, std::uint8_t code, const std::string& EcrID) {
-  try {
-    TBytes payload{code, 0};
-    return SendBuffer(CommandID, payload, 0, 1, 500, 1, EcrID).Code == rcSuccess;
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 }  // namespace danvore

@@ -13,7 +13,9 @@ namespace danvore {
 
 namespace {
 
-constexpr int kReadTimeOutMs = 3000;
+// One read waits this long at most: the link reads again until its own wait
+// is over, and a stop of the application is seen between two reads.
+constexpr int kReadTimeOutMs = 200;
 
 // Decimal text to a 32-bit integer, whole text or nothing.
 std::int32_t StrToInt(const std::string& text) {
@@ -54,10 +56,7 @@ void THidTransport::Close() noexcept {
 }
 
 void THidTransport::WriteFrame(const TWriteArgs& Args) {
-  if (!FHid.IsDeviceExists(FHid.ProductID, FHid.VendorID)) {
-    throw EConnect(SysErrorMessage(ERROR_DEVICE_NOT_CONNECTED_CODE));
-  }
-  CheckAppRunning();
+  CheckBeforeWrite(FHid.IsDeviceExists(FHid.ProductID, FHid.VendorID));
   const int count = std::clamp(Args.Count, 0, static_cast<int>(Args.Buffer.size()));
   AsEConnect([&] { FHid.WriteData(Args.Buffer.data(), 0, count); });
 }
@@ -71,6 +70,14 @@ TBytes THidTransport::ReadAvailable() {
   const int got = AsEConnect([&] { return FHid.ReadDataAsync(buffer.data(), kReadTimeOutMs); });
   if (got <= 0) return TBytes();
   return TBytes(buffer.begin(), buffer.begin() + got);
+}
+
+TBytes THidTransport::TakeWaiting(std::size_t MaxBytes) {
+  std::array<std::uint8_t, platform::kHidReadCapacity> buffer{};
+  const int got = AsEConnect([&] { return FHid.ReadDataAsync(buffer.data(), 0); });
+  if (got <= 0) return TBytes();
+  const auto count = std::min(static_cast<std::size_t>(got), MaxBytes);
+  return TBytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 }  // namespace danvore

@@ -16,8 +16,9 @@ class THidTransport : public ITransport {
   void Open() override;
   void Close() noexcept override;
   void WriteFrame(const TWriteArgs& Args) override;
-  // One library read of at most 3000 ms.
+  // One library read of at most 200 ms.
   TBytes ReadAvailable() override;
+  TBytes TakeWaiting(std::size_t MaxBytes) override;
 
   const THid& Hid() const { return FHid; }
 

@@ -74,8 +74,9 @@ void SetDumpLine(std::string& line, const char* prefix, const std::uint8_t* data
   AppendHex(line, data, length);
 }
 
-// Position of the first 0xAA 0x03 pair, or `length` when there is none.
-std::size_t FindFrameStart(const std::uint8_t* data, std::size_t length) {
+}  // namespace
+
+std::size_t FrameStart(const std::uint8_t* data, std::size_t length) {
   std::size_t pos = 0;
   while (length >= 2 && pos < length - 1) {
     const void* hit = std::memchr(data + pos, kFrameStart1, length - 1 - pos);
@@ -87,7 +88,10 @@ std::size_t FindFrameStart(const std::uint8_t* data, std::size_t length) {
   return length;
 }
 
-}  // namespace
+std::size_t FrameSize(const std::uint8_t* header) {
+  const std::size_t length = ReadBE16(header + kLengthOffset);
+  return kFrameHeaderSize + (length > 0 ? length + kFrameCrcSize : 0);
+}
 
 std::uint16_t Crc16Xmodem(const std::uint8_t* data, std::size_t length) {
   std::uint16_t crc = 0;
@@ -114,16 +118,17 @@ std::uint8_t HeaderChecksum(const std::uint8_t* header) {
   return static_cast<std::uint8_t>(sum);
 }
 
-std::size_t RejectedFrameEnd(const TBytes& gathered) {
-  const std::size_t size = gathered.size();
-  const std::size_t start = FindFrameStart(gathered.data(), size);
+std::size_t RejectedFrameEnd(const std::uint8_t* gathered, std::size_t size) {
+  const std::size_t start = FrameStart(gathered, size);
   if (start >= size) return size;
-  const std::uint8_t* header = gathered.data() + start;
+  const std::uint8_t* header = gathered + start;
   if (size - start < kFrameHeaderSize || HeaderChecksum(header) != header[kChecksumOffset])
     return start + 2;
-  const std::size_t length = ReadBE16(header + kLengthOffset);
-  const std::size_t end = start + kFrameHeaderSize + (length > 0 ? length + kFrameCrcSize : 0);
-  return std::min(end, size);
+  return std::min(start + FrameSize(header), size);
+}
+
+std::size_t RejectedFrameEnd(const TBytes& gathered) {
+  return RejectedFrameEnd(gathered.data(), gathered.size());
 }
 
 std::uint32_t EcrIdValue(const std::string& text) {
@@ -179,14 +184,13 @@ int TProtocol::DoPackBuffer(const TBytes& source, int Len, TBytes& Buffer) {
 // pass the checksum and CRC before it counts.
 TCheckCode TProtocol::DoCheckData(const std::uint8_t* Buf, std::size_t BufLen, TBytes& Buffer) {
   Status = csOnline;
-  SetDumpLine(Logstring, kReceivePrefix, Buf, BufLen);
+  if (DumpOnCheck) SetDumpLine(Logstring, kReceivePrefix, Buf, BufLen);
   if (BufLen < kFrameHeaderSize) return ccEDataLen;
-  const std::size_t start = FindFrameStart(Buf, BufLen);
+  const std::size_t start = FrameStart(Buf, BufLen);
   if (start == BufLen || BufLen - start < kFrameHeaderSize) return ccEDataLen;
   const std::uint8_t* frame = Buf + start;
   const std::size_t length = ReadBE16(frame + kLengthOffset);
-  const std::size_t needed = kFrameHeaderSize + length + (length > 0 ? kFrameCrcSize : 0);
-  if (BufLen - start < needed) return ccEDataLen;
+  if (BufLen - start < FrameSize(frame)) return ccEDataLen;
   Buffer.resize(length);
   if (ReadBE32(frame + kPackNumOffset) != PackNum) return ccEProtocol;
   EcrID = std::to_string(ReadBE32(frame + kEcrIdOffset));

@@ -29,9 +29,14 @@ std::string BytesToHex(const std::uint8_t* data, std::size_t length);
 std::string BytesToHex(const TBytes& data);
 // Sum of the first 15 header bytes, modulo 256.
 std::uint8_t HeaderChecksum(const std::uint8_t* header);
+// Position of the first 0xAA 0x03 pair in `data`; `length` when none.
+std::size_t FrameStart(const std::uint8_t* data, std::size_t length);
+// The whole length of the frame whose 16-byte header starts at `header`.
+std::size_t FrameSize(const std::uint8_t* header);
 // Where the first frame in `gathered` ends, for dropping a frame the check
 // rejected: its whole length when its header is sound, else just past its
 // start bytes (a false start); everything when no frame starts in it.
+std::size_t RejectedFrameEnd(const std::uint8_t* gathered, std::size_t size);
 std::size_t RejectedFrameEnd(const TBytes& gathered);
 // The ECR id field of a frame: the text read as a signed 64-bit decimal
 // integer (optional leading '-', digits only, nothing else), low 32 bits.
@@ -64,6 +69,9 @@ class TProtocol {
   TCommandStatus Status = csOnline;
   TEcrCommand hCmd;
   std::uint32_t bCommand = 0;
+  // When false, a check leaves Logstring as it is: a caller that logs the
+  // gathered bytes itself is spared a dump of them at every check.
+  bool DumpOnCheck = true;
 
  protected:
   virtual TCheckCode DoCheckData(const std::uint8_t* Buf, std::size_t BufLen, TBytes& Buffer);

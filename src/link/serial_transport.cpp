@@ -34,10 +34,7 @@ void TSerialTransport::Close() noexcept {
 }
 
 void TSerialTransport::WriteFrame(const TWriteArgs& Args) {
-  if (!platform::ComPortPresent(FParams.Host)) {
-    throw EConnect(SysErrorMessage(ERROR_DEVICE_NOT_CONNECTED_CODE));
-  }
-  CheckAppRunning();
+  CheckBeforeWrite(platform::ComPortPresent(FParams.Host));
   const std::size_t count = Args.Count < 0 ? 0 : static_cast<std::size_t>(Args.Count);
   AsEConnect([&] { FPort.Write(Args.Buffer.data(), std::min(count, Args.Buffer.size())); });
 }
@@ -61,6 +58,13 @@ TBytes TSerialTransport::ReadAvailable() {
       start = platform::MonotonicMs();
     }
   }
+  return result;
+}
+
+TBytes TSerialTransport::TakeWaiting(std::size_t MaxBytes) {
+  TBytes result(std::min(MaxBytes, kMaxReadBytes));
+  const std::size_t got = AsEConnect([&] { return FPort.Read(result.data(), result.size(), 0); });
+  result.resize(got);
   return result;
 }
 

@@ -17,6 +17,7 @@ class TSerialTransport : public ITransport {
   void WriteFrame(const TWriteArgs& Args) override;
   // Everything that arrives until more than 70 ms pass without a new byte.
   TBytes ReadAvailable() override;
+  TBytes TakeWaiting(std::size_t MaxBytes) override;
 
  private:
   TConnParams FParams;

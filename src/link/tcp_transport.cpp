@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/config.h"
 #include "core/errors.h"
 #include "core/logger.h"
 #include "link/transport_guard.h"
@@ -26,7 +27,13 @@ void TTcpTransport::Open() {
   }
   FClient.Disconnect(FClient.Connected());
   const auto port = static_cast<std::uint16_t>(FParams.Port & 0xFFFF);
-  AsEConnect([&] { FClient.Connect(FParams.Host, port, kConnectTimeOutMs); });
+  try {
+    FClient.Connect(FParams.Host, port, kConnectTimeOutMs, [] { return !GetConfig().AppRunning; });
+  } catch (const std::exception& error) {
+    // A connect given up because the application stops says so.
+    CheckAppRunning();
+    throw EConnect(error.what());
+  }
   std::string error;
   if (!FClient.EnableKeepAlive(error)) {
     WriteLog("setsockopt:SO_KEEPALIVE Fail" + error, llError);
@@ -42,8 +49,7 @@ void TTcpTransport::Close() noexcept {
 }
 
 void TTcpTransport::WriteFrame(const TWriteArgs& Args) {
-  if (!FClient.Connected()) throw EConnect(SysErrorMessage(ERROR_DEVICE_NOT_CONNECTED_CODE));
-  CheckAppRunning();
+  CheckBeforeWrite(FClient.Connected());
   const std::size_t count = Args.Count < 0 ? 0 : static_cast<std::size_t>(Args.Count);
   AsEConnect([&] { FClient.Write(Args.Buffer.data(), std::min(count, Args.Buffer.size())); });
 }
@@ -56,6 +62,15 @@ TBytes TTcpTransport::ReadAvailable() {
   CheckAppRunning();
   if (!FClient.WaitReadable(kReadableWaitMs)) return TBytes();
   FScratch.resize(kMaxReadBytes);
+  const std::size_t got =
+      AsEConnect([&] { return FClient.ReadAvailable(FScratch.data(), FScratch.size()); });
+  return TBytes(FScratch.begin(), FScratch.begin() + static_cast<std::ptrdiff_t>(got));
+}
+
+TBytes TTcpTransport::TakeWaiting(std::size_t MaxBytes) {
+  // Readable with nothing to take is the peer's close: the read raises it.
+  if (!FClient.WaitReadable(0)) return TBytes();
+  FScratch.resize(std::min(MaxBytes, kMaxReadBytes));
   const std::size_t got =
       AsEConnect([&] { return FClient.ReadAvailable(FScratch.data(), FScratch.size()); });
   return TBytes(FScratch.begin(), FScratch.begin() + static_cast<std::ptrdiff_t>(got));

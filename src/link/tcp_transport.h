@@ -17,6 +17,7 @@ class TTcpTransport : public ITransport {
   void WriteFrame(const TWriteArgs& Args) override;
   // Waits up to 200 ms for data, then takes all that is there.
   TBytes ReadAvailable() override;
+  TBytes TakeWaiting(std::size_t MaxBytes) override;
 
  private:
   TConnParams FParams;

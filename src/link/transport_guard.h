@@ -15,6 +15,10 @@ constexpr std::size_t kMaxReadBytes = 128 * 1024;
 
 // Raises EConnect "User Canceled" once the application is shutting down.
 void CheckAppRunning();
+// The checks before a frame is written: ENotSent with the system text of
+// error 1167 when the device is not `present`, then "User Canceled" once
+// the application is shutting down.
+void CheckBeforeWrite(bool present);
 
 // Runs one device step; any failure of the device layer becomes EConnect
 // with the same message.

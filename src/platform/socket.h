@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@ bool StartSocketLayer(std::string& error);
 // Releases one successful StartSocketLayer.
 void StopSocketLayer();
 
+constexpr int kConnectSliceMs = 50;
+
 class TTcpClient {
  public:
   TTcpClient();
@@ -22,7 +25,10 @@ class TTcpClient {
   TTcpClient& operator=(const TTcpClient&) = delete;
 
   // Connects within `timeoutMs`; throws std::runtime_error with the reason.
-  void Connect(const std::string& host, std::uint16_t port, int timeoutMs);
+  // While it waits for the peer it asks `cancelled` (when given) every
+  // kConnectSliceMs and gives up as soon as that says true.
+  void Connect(const std::string& host, std::uint16_t port, int timeoutMs,
+               const std::function<bool()>& cancelled = {});
   // Closes the socket; with `notifyPeer` the peer is told first (shutdown).
   void Disconnect(bool notifyPeer) noexcept;
   // The socket is open and the peer has not closed its side.

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -32,9 +33,32 @@ void SetBlocking(int fd, bool blocking) {
   ::fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
 }
 
+// Waits up to `timeoutMs` for a connect in progress, in slices so that
+// `cancelled` is heard; the connect's error code, 0 once connected.
+int WaitConnected(int fd, int timeoutMs, const std::function<bool()>& cancelled) {
+  const std::int64_t deadline = MonotonicMs() + timeoutMs;
+  for (;;) {
+    if (cancelled && cancelled()) return ECANCELED;
+    const std::int64_t left = deadline - MonotonicMs();
+    if (left <= 0) return ETIMEDOUT;
+    struct pollfd waiter {
+      fd, POLLOUT, 0
+    };
+    const int ready =
+        ::poll(&waiter, 1, static_cast<int>(std::min<std::int64_t>(left, kConnectSliceMs)));
+    if (ready < 0 && errno != EINTR) return errno;
+    if (ready <= 0) continue;
+    int code = 0;
+    socklen_t length = sizeof(code);
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) != 0) return errno;
+    return code;
+  }
+}
+
 // One address: non-blocking connect bounded by `timeoutMs`. Returns the
 // socket, or -1 with the reason in `error`.
-int ConnectOne(const struct addrinfo& address, int timeoutMs, std::string& error) {
+int ConnectOne(const struct addrinfo& address, int timeoutMs,
+               const std::function<bool()>& cancelled, std::string& error) {
   const int fd =
       ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
   if (fd < 0) {
@@ -49,18 +73,7 @@ int ConnectOne(const struct addrinfo& address, int timeoutMs, std::string& error
   int code = 0;
   if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
     code = errno;
-    if (code == EINPROGRESS) {
-      struct pollfd waiter {
-        fd, POLLOUT, 0
-      };
-      const int ready = ::poll(&waiter, 1, timeoutMs);
-      socklen_t length = sizeof(code);
-      if (ready <= 0) {
-        code = ETIMEDOUT;
-      } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) != 0) {
-        code = errno;
-      }
-    }
+    if (code == EINPROGRESS) code = WaitConnected(fd, timeoutMs, cancelled);
   }
   if (code != 0) {
     error = ErrnoText(code);
@@ -89,7 +102,8 @@ TTcpClient::~TTcpClient() {
   Disconnect(false);
 }
 
-void TTcpClient::Connect(const std::string& host, std::uint16_t port, int timeoutMs) {
+void TTcpClient::Connect(const std::string& host, std::uint16_t port, int timeoutMs,
+                         const std::function<bool()>& cancelled) {
   Disconnect(false);
   struct addrinfo hints {};
   hints.ai_family = AF_UNSPEC;
@@ -104,11 +118,11 @@ void TTcpClient::Connect(const std::string& host, std::uint16_t port, int timeou
   for (const struct addrinfo* entry = found; entry != nullptr && impl_->fd < 0;
        entry = entry->ai_next) {
     const std::int64_t left = deadline - MonotonicMs();
-    if (left <= 0) {
-      error = ErrnoText(ETIMEDOUT);
+    if (left <= 0 || (cancelled && cancelled())) {
+      error = ErrnoText(left <= 0 ? ETIMEDOUT : ECANCELED);
       break;
     }
-    impl_->fd = ConnectOne(*entry, static_cast<int>(left), error);
+    impl_->fd = ConnectOne(*entry, static_cast<int>(left), cancelled, error);
   }
   ::freeaddrinfo(found);
   if (impl_->fd < 0) {

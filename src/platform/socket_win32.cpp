@@ -25,26 +25,37 @@ void SetBlocking(SOCKET s, bool blocking) {
   ioctlsocket(s, FIONBIO, &nonBlocking);
 }
 
-// Waits for `s` to become writable (connected) or failed within `timeoutMs`.
-int WaitConnected(SOCKET s, int timeoutMs) {
-  fd_set writable;
-  fd_set failed;
-  FD_ZERO(&writable);
-  FD_ZERO(&failed);
-  FD_SET(s, &writable);
-  FD_SET(s, &failed);
-  timeval wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-  const int ready = select(0, nullptr, &writable, &failed, &wait);
-  if (ready <= 0) return WSAETIMEDOUT;
-  int code = 0;
-  int length = sizeof(code);
-  if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &length) != 0) {
-    return WSAGetLastError();
+// Waits up to `timeoutMs` for `s` to become writable (connected) or failed,
+// in slices so that `cancelled` is heard; the connect's error code, 0 once
+// connected.
+int WaitConnected(SOCKET s, int timeoutMs, const std::function<bool()>& cancelled) {
+  const std::int64_t deadline = MonotonicMs() + timeoutMs;
+  for (;;) {
+    if (cancelled && cancelled()) return WSAECANCELLED;
+    const std::int64_t left = deadline - MonotonicMs();
+    if (left <= 0) return WSAETIMEDOUT;
+    const int slice = static_cast<int>(left < kConnectSliceMs ? left : kConnectSliceMs);
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    timeval wait{0, slice * 1000};
+    const int ready = select(0, nullptr, &writable, &failed, &wait);
+    if (ready == SOCKET_ERROR) return WSAGetLastError();
+    if (ready == 0) continue;
+    int code = 0;
+    int length = sizeof(code);
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&code), &length) != 0) {
+      return WSAGetLastError();
+    }
+    return code;
   }
-  return code;
 }
 
-SOCKET ConnectOne(const addrinfo& address, int timeoutMs, std::string& error) {
+SOCKET ConnectOne(const addrinfo& address, int timeoutMs, const std::function<bool()>& cancelled,
+                  std::string& error) {
   SOCKET s = socket(address.ai_family, address.ai_socktype, address.ai_protocol);
   if (s == INVALID_SOCKET) {
     error = SocketErrorText();
@@ -54,7 +65,7 @@ SOCKET ConnectOne(const addrinfo& address, int timeoutMs, std::string& error) {
   int code = 0;
   if (connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) != 0) {
     code = WSAGetLastError();
-    if (code == WSAEWOULDBLOCK) code = WaitConnected(s, timeoutMs);
+    if (code == WSAEWOULDBLOCK) code = WaitConnected(s, timeoutMs, cancelled);
   }
   if (code != 0) {
     error = SystemErrorText(code);
@@ -89,7 +100,8 @@ TTcpClient::~TTcpClient() {
   Disconnect(false);
 }
 
-void TTcpClient::Connect(const std::string& host, std::uint16_t port, int timeoutMs) {
+void TTcpClient::Connect(const std::string& host, std::uint16_t port, int timeoutMs,
+                         const std::function<bool()>& cancelled) {
   Disconnect(false);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -104,11 +116,11 @@ void TTcpClient::Connect(const std::string& host, std::uint16_t port, int timeou
   for (const addrinfo* entry = found; entry != nullptr && impl_->s == INVALID_SOCKET;
        entry = entry->ai_next) {
     const std::int64_t left = deadline - MonotonicMs();
-    if (left <= 0) {
-      error = SystemErrorText(WSAETIMEDOUT);
+    if (left <= 0 || (cancelled && cancelled())) {
+      error = SystemErrorText(left <= 0 ? WSAETIMEDOUT : WSAECANCELLED);
       break;
     }
-    impl_->s = ConnectOne(*entry, static_cast<int>(left), error);
+    impl_->s = ConnectOne(*entry, static_cast<int>(left), cancelled, error);
   }
   freeaddrinfo(found);
   if (impl_->s == INVALID_SOCKET) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace danvore {
 namespace {
@@ -267,6 +268,39 @@ TEST(EcrCommandTest, AssignCopiesEveryField) {
   EXPECT_EQ(target.Caption, "获取ECR属性");
   EXPECT_EQ(target.Command, 0xE0FFu);
   EXPECT_EQ(target.Status, csUpload);
+}
+
+// Only requests that read may be written twice: status, receipt and pending
+// reads, properties, the baud probe, the transfer query and the uploads.
+TEST_F(CommandTableTest, EveryCommandEitherOnlyReadsOrChangesTheRegister) {
+  const std::set<std::int32_t> readOnly = {
+      20000, 20001, 20002, 10009, 30008, 100, 30001, 30002, 30003, 30004, 30005, 30006, 30007,
+      30010, 60001, 201,   202,   203,   204, 205,   206,   207,   208,   209,   210,   211,
+      212,   213,   214,   215,   216,   217, 218,   220,   221,   222,   230,   303,   304};
+  int readers = 0;
+  for (int i = 0; i < table.Count(); ++i) {
+    const std::int32_t id = table[i].ID;
+    if (id == 10012) continue;  // by its payload, below
+    const bool reads = readOnly.count(id) > 0;
+    readers += reads ? 1 : 0;
+    for (const std::vector<std::uint8_t>& payload :
+         {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{'e'}}) {
+      EXPECT_EQ(IsReadOnlyRequest(id, payload.data(), payload.size()), reads) << id;
+    }
+  }
+  EXPECT_EQ(readers, static_cast<int>(readOnly.size()));
+  struct Case {
+    std::string Payload;
+    bool Reads;
+  };
+  for (const Case& c : {Case{"e", true}, Case{"s", false}, Case{"c", false}, Case{"d", false},
+                        Case{"", false}, Case{"ee", false}, Case{"E", false}}) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.Payload.data());
+    EXPECT_EQ(IsReadOnlyRequest(10012, bytes, c.Payload.size()), c.Reads) << c.Payload;
+  }
+  // Ids outside the table change the register until shown otherwise.
+  for (const std::int32_t unknown : {0, 99, 20003, -1})
+    EXPECT_FALSE(IsReadOnlyRequest(unknown, nullptr, 0)) << unknown;
 }
 
 }  // namespace

@@ -21,21 +21,12 @@ using test::Concat;
 using test::Frame;
 using test::FramePackNum;
 using test::FramePayload;
+using test::Hex;
 using test::TReadStep;
 
 constexpr std::int32_t kStatusId = 20000;  // code 0xE000
 constexpr std::uint16_t kStatusCode = 0xE000;
 constexpr std::uint16_t kErrorCode = 0x800D;
-
-std::string Hex(const TBytes& bytes) {
-  std::string text;
-  char cell[4];
-  for (const std::uint8_t byte : bytes) {
-    std::snprintf(cell, sizeof(cell), "%02X ", byte);
-    text += cell;
-  }
-  return text;
-}
 
 std::string RetryLine(const std::string& text, int attempt) {
   return "Send Data Error, " + text + ", Retry:" + std::to_string(attempt);
@@ -44,18 +35,8 @@ std::string RetryLine(const std::string& text, int attempt) {
 class HecrLinkTest : public ::testing::Test {
  protected:
   HecrLinkTest() {
-    link.SetTransportFactory([this](const TConnParams& params) {
-      return std::make_unique<test::TFakeTransport>(wire, params);
-    });
-    link.SetClock([this] { return wire.Clock(); });
+    test::UseFakeWire(link, wire);
     link.ConnParams = TConnParams{cmTCPClient, "127.0.0.1", 9100};
-  }
-
-  // The register answers every request with `payload` in a single read.
-  void AnswerWith(const TBytes& payload) {
-    wire.Responder = [payload](const TBytes& frame, const TConnParams&) {
-      return std::vector<TReadStep>{{Frame(test::FrameCode(frame), FramePackNum(frame), payload)}};
-    };
   }
 
   TResult Send(TBytes& buffer, int waitTimeOut, int retryCount, std::uint32_t packNum = 0) {
@@ -133,7 +114,7 @@ TEST_F(HecrLinkTest, PayloadTooLongForAFrameFailsWithoutSending) {
 
 TEST_F(HecrLinkTest, ReplyPayloadComesBackAndIsLogged) {
   const TBytes payload{0x01, 0x02, 0x03};
-  AnswerWith(payload);
+  wire.AnswerWith(payload);
   TBytes buffer{9, 9};
   const TResult result = Send(buffer, 500, 0, 5);
   EXPECT_EQ(result.Code, rcSuccess);
@@ -146,7 +127,7 @@ TEST_F(HecrLinkTest, ReplyPayloadComesBackAndIsLogged) {
 }
 
 TEST_F(HecrLinkTest, ReplyWithoutPayloadEmptiesTheBuffer) {
-  AnswerWith({});
+  wire.AnswerWith({});
   TBytes buffer{1, 2, 3};
   EXPECT_EQ(Send(buffer, 500, 0).Code, rcSuccess);
   EXPECT_TRUE(buffer.empty());

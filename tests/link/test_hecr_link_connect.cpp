@@ -23,12 +23,7 @@ constexpr std::uint16_t kPropertiesCode = 0xE0FF;
 
 class LinkConnectTest : public ::testing::Test {
  protected:
-  LinkConnectTest() {
-    link.SetTransportFactory([this](const TConnParams& params) {
-      return std::make_unique<test::TFakeTransport>(wire, params);
-    });
-    link.SetClock([this] { return wire.Clock(); });
-  }
+  LinkConnectTest() { test::UseFakeWire(link, wire); }
 
   // A serial register that answers probes only at `rate`.
   void AnswerProbesAt(std::int32_t rate) {
@@ -75,10 +70,7 @@ TEST_F(LinkConnectTest, ScanFindsTheRateAndLeavesThePortOpenAtTheConfiguredOne) 
   for (const Case c : {Case{38400, 2}, Case{4800, 1}, Case{230400, 5}}) {
     SCOPED_TRACE(c.Configured);
     THecrLink fresh;
-    fresh.SetTransportFactory([this](const TConnParams& params) {
-      return std::make_unique<test::TFakeTransport>(wire, params);
-    });
-    fresh.SetClock([this] { return wire.Clock(); });
+    test::UseFakeWire(fresh, wire);
     wire.Written.clear();
     wire.Opened.clear();
     AnswerProbesAt(115200);
@@ -102,11 +94,29 @@ TEST_F(LinkConnectTest, ScanFindsTheRateAndLeavesThePortOpenAtTheConfiguredOne) 
 }
 
 TEST_F(LinkConnectTest, NoRateAnswersAndTheSettingIsRestored) {
-  link.ConnParams = TConnParams{cmCOM, "/dev/ttyFAKE", 19200};
-  AnswerProbesAt(0);
-  EXPECT_FALSE(link.Connect(100, "1"));
-  EXPECT_EQ(wire.Written.size(), 12u);
-  EXPECT_EQ(link.ConnParams.Port, 19200);
+  struct Case {
+    const char* Name;
+    bool ErrorReplies;  // else silence
+    std::size_t Writes;
+  };
+  for (const Case c : {Case{"silent", false, 12}, Case{"error replies", true, 6}}) {
+    SCOPED_TRACE(c.Name);
+    THecrLink scanning;
+    test::UseFakeWire(scanning, wire);
+    wire.Written.clear();
+    AnswerProbesAt(0);
+    if (c.ErrorReplies) {
+      wire.Responder = [](const TBytes& frame, const TConnParams&) {
+        return std::vector<TReadStep>{{Frame(0x800D, FramePackNum(frame))}};
+      };
+    }
+    scanning.ConnParams = TConnParams{cmCOM, "/dev/ttyFAKE", 19200};
+    EXPECT_FALSE(scanning.Connect(100, "1"));
+    EXPECT_EQ(wire.Written.size(), c.Writes);
+    EXPECT_EQ(scanning.ConnParams.Port, 19200);
+    // Never left open at the last rate probed (230400).
+    EXPECT_FALSE(scanning.Active());
+  }
 }
 
 TEST_F(LinkConnectTest, AnErrorReplyToAProbeIsNoAnswer) {

@@ -266,7 +266,8 @@ TEST_F(HidLinkTest, ReplyComesBackOverTheHidTransport) {
 
 TEST_F(HidLinkTest, ExchangeOverTheHidTransport) {
   TBytes buffer{1};
-  library.ReadCounts = {-1};
+  // Nothing waits before the write; the read after it fails.
+  library.ReadCounts = {0, -1};
   const TResult result = link.SendBuffer(20000, buffer, 0, 1, 500, 0, "123456");
   EXPECT_EQ(result.Code, rcEConnect);
   EXPECT_EQ(result.Msg, "Access is denied.");

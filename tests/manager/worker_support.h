@@ -82,6 +82,7 @@ class THookTransport : public ITransport {
     FInner->WriteFrame(Args);
   }
   TBytes ReadAvailable() override { return FInner->ReadAvailable(); }
+  TBytes TakeWaiting(std::size_t MaxBytes) override { return FInner->TakeWaiting(MaxBytes); }
 
  private:
   std::unique_ptr<ITransport> FInner;
@@ -108,6 +109,8 @@ class TCannedTransport : public ITransport {
     FPending = Frame(code, FramePackNum(Args.Buffer), it == FReplies.end() ? TBytes() : it->second);
   }
   TBytes ReadAvailable() override { return std::exchange(FPending, TBytes()); }
+  // A reply goes out only once a request came.
+  TBytes TakeWaiting(std::size_t) override { return TBytes(); }
 
  private:
   std::map<std::uint16_t, TBytes> FReplies;
