@@ -3,10 +3,12 @@
 // worker and the logger in that order.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/console_log.h"
+#include "cli/run_options.h"
 #include "core/config.h"
 #include "core/program_dir.h"
 #include "manager/bridge.h"
@@ -19,9 +21,7 @@ namespace danvore::cli {
 
 namespace {
 
-constexpr const char* kRunHelp =
-    "Usage: danvore-cli [--home DIR] run [--yes]\n"
-    "\n"
+constexpr const char* kRunFooter =
     "Runs the bridge without a window: reads Config.Ini from the program\n"
     "folder, watches its command folder (SourceDataPath), runs every *.txt\n"
     "command file against the register and writes the answer files under\n"
@@ -29,32 +29,14 @@ constexpr const char* kRunHelp =
     "log folder. SIGINT or SIGTERM (Ctrl+C) stops it; the exit code is then 0.\n"
     "One copy runs per program folder.\n"
     "\n"
-    "Options:\n"
-    "  --yes       answer Yes to \"Print Now?\" of a Z report (default: No,\n"
-    "              and the Z report ends with \"User Cancel\")\n"
-    "  -h, --help  show this text\n"
-    "\n"
-    "The end-of-day transfer confirmation of a Z report is answered on the\n"
-    "register itself: the bridge waits up to 5 minutes for the register to\n"
-    "report the transfer finished.\n";
+    "The questions of a Z report are answered as ZPrintNow and ZTransfer of\n"
+    "Config.Ini say, unless --print-now or --transfer is given. With the\n"
+    "transfer left to the register, the bridge waits up to 5 minutes for the\n"
+    "register to report the transfer finished.";
 
 constexpr int kTickMs = 1000;
 
-}  // namespace
-
-int RunBridge(const TArgs& args) {
-  bool yes = false;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kRunHelp, stdout);
-      return 0;
-    }
-    if (arg != "--yes") {
-      std::fprintf(stderr, "danvore-cli run: unknown option %s\n\n%s", arg.c_str(), kRunHelp);
-      return 2;
-    }
-    yes = true;
-  }
+int RunBridge(const TRunOptions& options) {
   const platform::TInstanceLock lock = platform::TInstanceLock::ForFolder(ProgramDir());
   if (lock.State() == platform::TLockState::Busy) {
     std::fputs("App is already running!\n", stderr);
@@ -69,7 +51,9 @@ int RunBridge(const TArgs& args) {
   if (!platform::FileExists(ConfigFilePath()))
     std::fprintf(stderr, "danvore-cli run: %s not found, the defaults apply\n",
                  ConfigFilePath().c_str());
-  THeadlessPrompt prompt(yes);
+  GetConfig().ReadConfig();
+  const TQuestionPolicy policy = ApplyRunOptions(QuestionPolicyFromConfig(GetConfig()), options);
+  THeadlessPrompt prompt(policy.PrintNow);
   TBridge bridge;
   try {
     bridge.Start(&prompt);
@@ -86,6 +70,27 @@ int RunBridge(const TArgs& args) {
   console.Pump();
   platform::StopSignalHandled();
   return 0;
+}
+
+}  // namespace
+
+TCommand AddRunCommand(CLI::App& App) {
+  auto options = std::make_shared<TRunOptions>();
+  CLI::App* run = App.add_subcommand("run", "Run the bridge without a window");
+  run->footer(kRunFooter);
+  CLI::Option* yes =
+      run->add_flag("--yes", options->Yes, "The same as --print-now yes (kept for older scripts)");
+  run->add_option("--print-now", options->PrintNow,
+                  "Answer to \"Print Now?\" of a Z report (default: ZPrintNow of Config.Ini)")
+      ->type_name("yes|no")
+      ->check(CLI::IsMember({"yes", "no"}, CLI::ignore_case).description(""))
+      ->excludes(yes);
+  run->add_option("--transfer", options->Transfer,
+                  "The end-of-day transfer of a Z report: s confirm, c cancel, register: on the "
+                  "register (default: ZTransfer of Config.Ini)")
+      ->type_name("s|c|register")
+      ->check(CLI::IsMember({"s", "c", "register"}, CLI::ignore_case).description(""));
+  return {run, [options] { return RunBridge(*options); }};
 }
 
 }  // namespace danvore::cli
