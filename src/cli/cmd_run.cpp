@@ -4,17 +4,23 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/console_log.h"
 #include "cli/run_options.h"
 #include "core/config.h"
+#include "core/format.h"
+#include "core/logger.h"
 #include "core/program_dir.h"
 #include "manager/bridge.h"
+#include "manager/config_check.h"
 #include "manager/headless_prompt.h"
-#include "platform/fs.h"
+#include "manager/status_file.h"
+#include "platform/clock.h"
 #include "platform/instance_lock.h"
+#include "platform/service_notify.h"
 #include "platform/signals.h"
 
 namespace danvore::cli {
@@ -26,8 +32,17 @@ constexpr const char* kRunFooter =
     "folder, watches its command folder (SourceDataPath), runs every *.txt\n"
     "command file against the register and writes the answer files under\n"
     "AnswerPath. The worker's messages are shown here and written to the\n"
-    "log folder. SIGINT or SIGTERM (Ctrl+C) stops it; the exit code is then 0.\n"
-    "One copy runs per program folder.\n"
+    "log folder. SIGINT or SIGTERM (Ctrl+C) stops it; SIGHUP opens the log's\n"
+    "day file anew (log rotation). One copy runs per program folder, and one\n"
+    "bridge per watched folder.\n"
+    "\n"
+    "Config.Ini is checked first (see config-check); without a usable watched\n"
+    "folder the bridge does not start. The state is kept in status.json and\n"
+    "danvore.prom in the program folder (see status).\n"
+    "\n"
+    "Exit status: 0 stopped by a signal, 1 not started (another bridge, the\n"
+    "watched folder, the log folder), 2 wrong arguments, 3 the worker ended on\n"
+    "its own (for example the answer folder cannot be created).\n"
     "\n"
     "The questions of a Z report are answered as ZPrintNow and ZTransfer of\n"
     "Config.Ini say, unless --print-now or --transfer is given. With the\n"
@@ -35,41 +50,106 @@ constexpr const char* kRunFooter =
     "register to report the transfer finished.";
 
 constexpr int kTickMs = 1000;
+// The worker may rightly stay this long without a turn of its loop (a Z
+// report waits up to 5 minutes for the end-of-day transfer); past it the
+// service manager's watchdog is no longer fed.
+constexpr std::int64_t kWorkerStallMs = 10 * 60 * 1000;
+
+constexpr int kExitRefused = 1;
+constexpr int kExitWorkerEnded = 3;
+
+void PrintFindings(const TConfigReport& report) {
+  for (const TConfigFinding& finding : report.Findings)
+    std::fprintf(stderr, "%s\n", FindingText(report.Path, finding).c_str());
+}
+
+// Config.Ini's findings in the log, once the logger runs.
+void LogFindings(const TConfigReport& report) {
+  for (const TConfigFinding& finding : report.Findings)
+    WriteLog("Config check: " + FindingText(report.Path, finding),
+             finding.Level == TFindingLevel::Error ? llError : llWarning);
+}
+
+bool WorkerAlive(const TWorkerSnapshot& worker) {
+  return worker.Started && !worker.Ended &&
+         platform::MonotonicMs() - worker.LastTurnMs < kWorkerStallMs;
+}
+
+std::string ServiceStatus(const TWorkerSnapshot& worker, const std::string& folder) {
+  return Format("watching %s: %llu answered, %llu errors, %llu retries", folder,
+                static_cast<unsigned long long>(worker.Answers),
+                static_cast<unsigned long long>(worker.Err1 + worker.Err2),
+                static_cast<unsigned long long>(worker.Failures));
+}
+
+// Until a stop request, or the worker ends on its own; false then.
+bool Serve(TManager& worker, TConsoleLog& console) {
+  for (;;) {
+    const platform::TSignalKind signal = platform::WaitForSignal(kTickMs);
+    if (signal == platform::TSignalKind::skStop) return true;
+    if (signal == platform::TSignalKind::skReopen)
+      AddLog(llNotice, "SIGHUP: the log's day file is opened anew for the next line", true);
+    console.Pump();
+    const TWorkerSnapshot snapshot = worker.Stats().Snapshot();
+    if (snapshot.Ended) return false;
+    if (WorkerAlive(snapshot)) platform::NotifyWatchdog();
+    platform::NotifyStatus(ServiceStatus(snapshot, worker.ReceiptsDir()));
+  }
+}
 
 int RunBridge(const TRunOptions& options) {
   const platform::TInstanceLock lock = platform::TInstanceLock::ForFolder(ProgramDir());
   if (lock.State() == platform::TLockState::Busy) {
     std::fputs("App is already running!\n", stderr);
-    return 1;
+    return kExitRefused;
   }
   if (!lock.Acquired()) {
     std::fprintf(stderr, "danvore-cli run: cannot lock the program folder %s: %s\n",
                  ProgramDir().c_str(), lock.ErrorText().c_str());
-    return 1;
+    return kExitRefused;
   }
   platform::CatchStopSignals();
-  if (!platform::FileExists(ConfigFilePath()))
-    std::fprintf(stderr, "danvore-cli run: %s not found, the defaults apply\n",
-                 ConfigFilePath().c_str());
-  GetConfig().ReadConfig();
-  const TQuestionPolicy policy = ApplyRunOptions(QuestionPolicyFromConfig(GetConfig()), options);
+  platform::CatchReopenSignal();
+  const TConfigReport report = CheckConfigFile(ConfigFilePath(), DefaultLogDir());
+  PrintFindings(report);
+  if (!report.WatchedFolderUsable()) {
+    std::fputs("danvore-cli run: not started: the watched folder (SourceDataPath) cannot be used\n",
+               stderr);
+    return kExitRefused;
+  }
+  TIniConfig& config = GetConfig();
+  config.ReadConfig();
+  std::optional<platform::TWatchLock> watch;
+  if (const std::string refusal = ClaimWatchedFolder(config.SourceDataPath, ProgramDir(), watch);
+      !refusal.empty()) {
+    std::fprintf(stderr, "danvore-cli run: %s\n", refusal.c_str());
+    return kExitRefused;
+  }
+  const TQuestionPolicy policy = ApplyRunOptions(QuestionPolicyFromConfig(config), options);
   THeadlessPrompt prompt(policy.PrintNow);
   TBridge bridge;
   try {
     bridge.Start(&prompt);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "danvore-cli run: %s\n", e.what());
-    return 1;
+    return kExitRefused;
   }
+  LogFindings(report);
   std::printf("danvore-cli run: program folder %s, Ctrl+C stops\n", ProgramDir().c_str());
   std::fflush(stdout);
   TConsoleLog console(stdout);
-  while (!platform::WaitForStopSignal(kTickMs))
-    console.Pump();
+  TStatusReporter status(*bridge.Manager(), ProgramDir());
+  platform::NotifyReady("watching " + config.SourceDataPath);
+  const bool stopped = Serve(*bridge.Manager(), console);
+  platform::NotifyStopping();
+  status.Stop();
   bridge.Stop();
+  status.WriteFinal(stopped ? "stopped" : "failed");
   console.Pump();
   platform::StopSignalHandled();
-  return 0;
+  if (stopped) return 0;
+  std::fputs("danvore-cli run: the worker has ended on its own (see the log): stopping\n", stderr);
+  return kExitWorkerEnded;
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ struct TCommand {
 
 TCommand AddRunCommand(CLI::App& App);
 TCommand AddCheckCommand(CLI::App& App);
+TCommand AddConfigCheckCommand(CLI::App& App);
+TCommand AddStatusCommand(CLI::App& App);
 // "x-report", "z-report", "void", "close-receipt", "check-conn".
 std::vector<TCommand> AddManualCommands(CLI::App& App);
 

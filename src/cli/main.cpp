@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   std::string home;
   app.add_option("--home", home, "The program folder")->type_name("DIR");
 
-  std::vector<cli::TCommand> commands{cli::AddRunCommand(app), cli::AddCheckCommand(app)};
+  std::vector<cli::TCommand> commands{cli::AddRunCommand(app), cli::AddCheckCommand(app),
+                                      cli::AddConfigCheckCommand(app), cli::AddStatusCommand(app)};
   for (cli::TCommand& manual : cli::AddManualCommands(app))
     commands.push_back(std::move(manual));
 

@@ -52,6 +52,7 @@ bool VoidBeforeFile() {
 }  // namespace
 
 void TManager::Execute() {
+  FStats.ThreadStarted();
   try {
     const std::string answerFolder = DatedAnswerFolder(FAnswerDir, platform::LocalNow());
     if (!platform::ForceDirectories(answerFolder)) {
@@ -78,6 +79,7 @@ void TManager::Execute() {
   } catch (...) {
     WriteLog("TManager.Execute2 Error,", llError);
   }
+  FStats.ThreadEnded();
   WriteLog("APP Terminated", llDebug);
 }
 
@@ -136,13 +138,17 @@ bool TManager::HandleFile(const std::string& AnswerFolder, const std::string& Fi
       NoteNewFileUnderOldName(FilePath);
       FRanFiles.erase(ran);
     }
-    if (!FLink->Active()) FLink->Open();
+    if (!FLink->Active()) {
+      FLink->Open();
+      FStats.LinkOpened();
+    }
     TResult result;
     std::int32_t status = 0;
     int reconnect = 0;
     CheckEcrStatus(status, reconnect, result);
     if (result.Code != rcSuccess) {
       AddLog(llError, Format("Handle File[%s] Error1:%s", name, result.Msg), true);
+      FStats.FileFailed(name, result);
       return false;
     }
     const std::string key = LoadCommandFile(FilePath, Lines);
@@ -168,14 +174,17 @@ bool TManager::HandleFile(const std::string& AnswerFolder, const std::string& Fi
       case rcEConnect:
       case rcError:
         AddLog(llError, Format("Handle File[%s] Error2:%s", name, result.Msg), true);
+        FStats.FileFailed(name, result);
         return false;
       case rcTimeOut:
+        FStats.FileFailed(name, result);
         return false;
     }
     return false;
   } catch (const std::exception& e) {
     WriteLog(Format("Handle File[%s] Error3:%s", FilePath, e.what()), llError);
     AddLog(llError, Format("Handle File[%s] Error3:%s", name, e.what()), true);
+    FStats.FileFailed(name, TResult{rcError, e.what(), 0});
     return false;
   }
 }
@@ -196,6 +205,7 @@ bool TManager::WriteOutcome(const std::string& AnswerFolder, const std::string& 
   else
     WriteErrorFile(output, Lines, result.Msg);
   FRanFiles[FilePath].Written = true;
+  FStats.AnswerWritten(FileNameOf(FilePath), result.Code);
   RemoveCommandFile(FilePath);
   FinishProgress(FilePath);
   const std::string name = FileNameOf(FilePath);

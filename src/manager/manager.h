@@ -17,6 +17,7 @@
 #include "encoding/text_encoding.h"
 #include "link/hecr_link.h"
 #include "manager/progress_journal.h"
+#include "manager/worker_stats.h"
 #include "packing/command_data.h"
 #include "packing/packer.h"
 #include "platform/event.h"
@@ -64,6 +65,8 @@ class TManager {
   void SetOperatorPrompt(IOperatorPrompt* Prompt) { FPrompt = Prompt; }
 
   THecrLink& Link() { return *FLink; }
+  // What the worker has done; read from any thread.
+  TWorkerStats& Stats() { return FStats; }
 
   // --- Public operations. bManual: the caller is not the worker's thread,
   // so the operation takes the link lock itself.
@@ -170,6 +173,7 @@ class TManager {
   std::unique_ptr<TProgressJournal> FProgress;
   // The last status word read from the register.
   std::int32_t FLastStatus = 0;
+  TWorkerStats FStats;
   std::atomic<bool> FTerminated{false};
   std::thread FThread;
 };
