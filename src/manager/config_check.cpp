@@ -237,23 +237,35 @@ class TChecker {
   // must take a new entry.
   void CheckWritable(const TIniLine* line, const char* section, const char* key,
                      const std::string& folder, const std::string& what) {
-    std::string existing = folder;
+    const std::string target = WithoutTrailingSeparators(folder);
+    std::string existing = target;
     while (!existing.empty() && !platform::DirectoryExists(existing)) {
       if (platform::FileExists(existing)) {
         Add(TFindingLevel::Error, line, section, key, folder,
             what + " cannot be created: " + existing + " is a file");
         return;
       }
-      while (!existing.empty() && platform::IsPathSeparator(existing.back()))
-        existing.pop_back();
-      const std::size_t cut = existing.find_last_of(platform::IsPathSeparator('\\') ? "\\/" : "/");
-      existing = cut == std::string::npos ? std::string() : existing.substr(0, cut + 1);
+      existing = WithoutTrailingSeparators(ParentOf(existing));
     }
     std::string error;
     if (existing.empty() || platform::FolderWritable(existing, error)) return;
     Add(TFindingLevel::Error, line, section, key, folder,
-        existing == folder ? what + " cannot be written: " + error
+        existing == target ? what + " cannot be written: " + error
                            : what + " cannot be created in " + existing + ": " + error);
+  }
+
+  static std::string WithoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && platform::IsPathSeparator(path.back()))
+      path.pop_back();
+    return path;
+  }
+
+  // The folder part of a path, with its separator; empty without one.
+  static std::string ParentOf(const std::string& path) {
+    std::size_t cut = path.size();
+    while (cut > 0 && !platform::IsPathSeparator(path[cut - 1]))
+      --cut;
+    return path.substr(0, cut);
   }
 
   const TIniLine* Find(const std::string& section, const std::string& key) const {

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QTimer>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/logger.h"
+#include "core/program_dir.h"
+#include "manager/status_file.h"
 #include "platform/args.h"
 #include "ui/app_args.h"
 #include "ui/app_title.h"
@@ -57,6 +60,9 @@ int RunApplication(int argc, char** argv) {
   QApplication::setWindowIcon(ApplicationIcon());
   SetApplicationTitle(kApplicationTitle);
   TfrmMain window;
+  // The worker's state for people and monitoring, off the window's thread.
+  std::optional<TStatusReporter> status;
+  if (window.Manager() != nullptr) status.emplace(*window.Manager(), ProgramDir());
   if (const std::string error = locks.FolderError(); !error.empty())
     AddLog(llWarning, "Program folder not locked, danvore-cli is not kept out: " + error, true);
   const QString screenshot = QString::fromStdString(args.Screenshot);
@@ -67,7 +73,9 @@ int RunApplication(int argc, char** argv) {
   }
   const int code = QApplication::exec();
   locks.ReleaseNamed();
+  if (status) status->Stop();
   window.FormDestroy();
+  if (status) status->WriteFinal("stopped");
   locks.ReleaseFolder();
   Hooks().ExitNow(screenshot.isEmpty() ? 0 : code);
   return code;
