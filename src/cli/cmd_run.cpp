@@ -63,13 +63,6 @@ void PrintFindings(const TConfigReport& report) {
     std::fprintf(stderr, "%s\n", FindingText(report.Path, finding).c_str());
 }
 
-// Config.Ini's findings in the log, once the logger runs.
-void LogFindings(const TConfigReport& report) {
-  for (const TConfigFinding& finding : report.Findings)
-    WriteLog("Config check: " + FindingText(report.Path, finding),
-             finding.Level == TFindingLevel::Error ? llError : llWarning);
-}
-
 bool WorkerAlive(const TWorkerSnapshot& worker) {
   return worker.Started && !worker.Ended &&
          platform::MonotonicMs() - worker.LastTurnMs < kWorkerStallMs;
@@ -134,7 +127,6 @@ int RunBridge(const TRunOptions& options) {
     std::fprintf(stderr, "danvore-cli run: %s\n", e.what());
     return kExitRefused;
   }
-  LogFindings(report);
   std::printf("danvore-cli run: program folder %s, Ctrl+C stops\n", ProgramDir().c_str());
   std::fflush(stdout);
   TConsoleLog console(stdout);

@@ -3,7 +3,9 @@
 #include "core/config.h"
 #include "core/format.h"
 #include "core/logger.h"
+#include "core/program_dir.h"
 #include "encoding/text_encoding.h"
+#include "manager/config_check.h"
 #include "manager/operator_prompt.h"
 
 namespace danvore {
@@ -83,6 +85,10 @@ std::string ClaimWatchedFolder(const std::string& Folder, const std::string& Pro
 
 void LogStarted(const TIniConfig& Config) {
   if (GLogger) GLogger->SetKeepDays(Config.LogKeepDays);
+  const TConfigReport report = CheckConfigFile(ConfigFilePath(), DefaultLogDir());
+  for (const TConfigFinding& finding : report.Findings)
+    WriteLog("Config check: " + FindingText(report.Path, finding),
+             finding.Level == TFindingLevel::Error ? llError : llWarning);
   WriteLog(Format("APP Started, Connect Text(%s:%d)", Config.Host, Config.Port), llInfor);
 }
 

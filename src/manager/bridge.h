@@ -20,8 +20,9 @@ class TIniConfig;
 // is not started.
 std::unique_ptr<TManager> MakeWorker(TDecimalType Decimal, int InEncodingPos, int OutEncodingPos,
                                      const TIniConfig& Config, IOperatorPrompt* Prompt);
-// The start-up line of the log: "APP Started, Connect Text(host:port)"; the
-// log keeps its day files for LogKeepDays of the configuration from then on.
+// The start-up line of the log: "APP Started, Connect Text(host:port)",
+// after the findings of the check of Config.Ini; the log keeps its day files
+// for LogKeepDays of the configuration from then on.
 void LogStarted(const TIniConfig& Config);
 
 // What a bridge writes into the lock of its watched folder: its program
