@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libhidapi-dev
   libcli11-dev nlohmann-json3-dev libsystemd-dev
-  help2man dpkg-dev fakeroot
+  help2man dpkg-dev fakeroot systemd
   qt6-base-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
