@@ -7,6 +7,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libhidapi-dev
+  libcli11-dev nlohmann-json3-dev libsystemd-dev
+  help2man dpkg-dev fakeroot systemd
   qt6-base-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64

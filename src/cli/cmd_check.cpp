@@ -23,22 +23,10 @@ namespace danvore::cli {
 
 namespace {
 
-constexpr const char* kCheckHelp =
-    "Usage: danvore-cli check [--decimal comma|dot] [--input-encoding NAME] FILE\n"
-    "\n"
+constexpr const char* kCheckFooter =
     "Dry run of a command file: every line is parsed and packed as the bridge\n"
     "would do it, and the frames it would send to the register are printed.\n"
     "Nothing is sent and no register is needed.\n"
-    "\n"
-    "Options:\n"
-    "  --decimal comma|dot    decimal mark of the numeric fields (default comma;\n"
-    "                         the other character is a grouping mark, which a\n"
-    "                         number may not hold)\n"
-    "  --input-encoding NAME  encoding of FILE: Default, ASCII, 437, 737, 1253 or\n"
-    "                         UTF-8 (default: Default, the system's code page;\n"
-    "                         UTF-8 under the C and POSIX locales). A file that\n"
-    "                         starts with the UTF-8 byte-order mark is UTF-8.\n"
-    "  -h, --help             show this text\n"
     "\n"
     "Lines end at CR LF, a lone CR or a lone LF and are numbered from 1. Blank\n"
     "lines are skipped but counted. For each frame one line is printed:\n"
@@ -75,7 +63,7 @@ constexpr const char* kCheckHelp =
     "Exit status: 0 every line packs (warnings included), 1 a line failed,\n"
     "2 wrong arguments or FILE cannot be read.\n"
     "\n"
-    "Example: examples/check-example.txt (Windows Greek, --input-encoding 1253).\n";
+    "Example: examples/check-example.txt (Windows Greek, --input-encoding 1253).";
 
 constexpr const char* kLineDelimiter = "/";
 constexpr const char* kEcrId = "123456";
@@ -83,56 +71,10 @@ constexpr const char* kXReportKey = "101";
 constexpr const char* kZReportKey = "501";
 
 struct TCheckOptions {
-  TDecimalType Decimal = dtComma;
-  int EncodingPos = 0;
+  std::string Decimal = "comma";
+  std::string Encoding = "Default";
   std::string File;
 };
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "danvore-cli check: %s\n", message.c_str());
-  std::fputs("Try 'danvore-cli check --help'.\n", stderr);
-  return 2;
-}
-
-bool EqualNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
-// Returns -1 when the arguments are fine, else the exit code to end with.
-int ParseOptions(const TArgs& args, TCheckOptions& options) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kCheckHelp, stdout);
-      return 0;
-    }
-    if (arg == "--decimal" || arg == "--input-encoding") {
-      if (i + 1 >= args.size()) return UsageError(arg + " needs a value");
-      const std::string& value = args[++i];
-      if (arg == "--input-encoding") {
-        options.EncodingPos = EncodingPosition(value);
-        if (options.EncodingPos < 0) return UsageError("unknown input encoding '" + value + "'");
-      } else if (EqualNoCase(value, "comma") || EqualNoCase(value, "dot")) {
-        options.Decimal = EqualNoCase(value, "dot") ? dtDot : dtComma;
-      } else {
-        return UsageError("--decimal takes comma or dot, not '" + value + "'");
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError("unknown option '" + arg + "'");
-    } else if (options.File.empty()) {
-      options.File = arg;
-    } else {
-      return UsageError("only one FILE can be checked");
-    }
-  }
-  if (options.File.empty()) return UsageError("no FILE given");
-  return -1;
-}
 
 std::string HexWithoutTrailingBlank(const TBytes& frame) {
   std::string hex = BytesToHex(frame);
@@ -218,12 +160,7 @@ class TChecker {
   std::vector<std::string> FPieces;
 };
 
-}  // namespace
-
-int RunCheck(const TArgs& args) {
-  TCheckOptions options;
-  const int exitCode = ParseOptions(args, options);
-  if (exitCode >= 0) return exitCode;
+int RunCheck(const TCheckOptions& options) {
   std::string bytes;
   if (!platform::ReadWholeFile(options.File, bytes)) {
     std::fprintf(stderr, "danvore-cli check: cannot read the file '%s'\n", options.File.c_str());
@@ -231,13 +168,42 @@ int RunCheck(const TArgs& args) {
   }
   // Cut and skipped exactly as the bridge's worker does it.
   std::vector<std::string> lines;
-  SplitTextLines(MakeTextEncoding(options.EncodingPos)->Decode(bytes), lines);
-  TChecker checker(options.Decimal);
+  SplitTextLines(MakeTextEncoding(EncodingPosition(options.Encoding))->Decode(bytes), lines);
+  TChecker checker(options.Decimal == "dot" ? dtDot : dtComma);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (IsBlankLine(lines[i])) continue;
     if (!checker.CheckLine(static_cast<int>(i + 1), lines[i])) return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+TCommand AddCheckCommand(CLI::App& App) {
+  auto options = std::make_shared<TCheckOptions>();
+  CLI::App* check =
+      App.add_subcommand("check", "Dry run: show the frames a command file would send");
+  check->footer(kCheckFooter);
+  check
+      ->add_option("--decimal", options->Decimal,
+                   "Decimal mark of the numeric fields (default comma; the other character is a "
+                   "grouping mark, which a number may not hold)")
+      ->type_name("comma|dot")
+      ->check(CLI::IsMember({"comma", "dot"}, CLI::ignore_case).description(""));
+  check
+      ->add_option("--input-encoding", options->Encoding,
+                   "Encoding of FILE: Default (the system's code page; UTF-8 under the C and "
+                   "POSIX locales), ASCII, 437, 737, 1253 or UTF-8. A file that starts with the "
+                   "UTF-8 byte-order mark is UTF-8")
+      ->type_name("NAME")
+      ->check(CLI::Validator(
+          [](const std::string& name) {
+            return EncodingPosition(name) < 0 ? "unknown input encoding '" + name + "'"
+                                              : std::string();
+          },
+          "", "encoding"));
+  check->add_option("FILE", options->File, "The command file")->required();
+  return {check, [options] { return RunCheck(*options); }};
 }
 
 }  // namespace danvore::cli

@@ -4,6 +4,7 @@
 // runs on this thread with the link lock, as a button of the window does.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "cli/commands.h"
@@ -20,25 +21,24 @@ namespace danvore::cli {
 
 namespace {
 
-constexpr const char* kManualHelp =
-    "Usage: danvore-cli [--home DIR] OPERATION [--yes]\n"
-    "\n"
-    "Runs one manual operation against the register of Config.Ini:\n"
-    "  x-report       print the X report\n"
-    "  z-report       print the Z report (end of day)\n"
-    "  void           void the open receipt\n"
-    "  close-receipt  close the open receipt\n"
-    "  check-conn     send the connect command\n"
-    "\n"
+constexpr const char* kManualFooter =
     "Prints OK, or the reason of the failure, and exits 0 on success, 1\n"
     "otherwise. The worker's messages go to stderr and to the log folder.\n"
     "Refused while \"danvore-cli run\" works the same program folder: two\n"
-    "programs must never talk to one register at once.\n"
-    "\n"
-    "Options:\n"
-    "  --yes       answer Yes to \"Print Now?\" of a Z report (default:\n"
-    "              ZPrintNow of Config.Ini, Yes when it is missing)\n"
-    "  -h, --help  show this text\n";
+    "programs must never talk to one register at once.";
+
+struct TManualCommand {
+  const char* Name;
+  const char* Description;
+};
+
+constexpr TManualCommand kManualCommands[] = {
+    {"x-report", "Print the X report"},
+    {"z-report", "Print the Z report (end of day)"},
+    {"void", "Void the open receipt"},
+    {"close-receipt", "Close the open receipt"},
+    {"check-conn", "Send the connect command: check the connection to the register"},
+};
 
 TResult Perform(TManager& manager, const std::string& operation) {
   if (operation == "x-report") return manager.PrintReport(umXDailyReport, true);
@@ -48,22 +48,7 @@ TResult Perform(TManager& manager, const std::string& operation) {
   return manager.Connect(true);
 }
 
-}  // namespace
-
-int RunManual(const std::string& operation, const TArgs& args) {
-  bool yes = false;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kManualHelp, stdout);
-      return 0;
-    }
-    if (arg != "--yes") {
-      std::fprintf(stderr, "danvore-cli %s: unknown option %s\n\n%s", operation.c_str(),
-                   arg.c_str(), kManualHelp);
-      return 2;
-    }
-    yes = true;
-  }
+int RunManual(const std::string& operation, bool yes) {
   const platform::TInstanceLock lock = platform::TInstanceLock::ForFolder(ProgramDir());
   if (lock.State() == platform::TLockState::Busy) {
     std::fprintf(stderr,
@@ -94,6 +79,23 @@ int RunManual(const std::string& operation, const TArgs& args) {
   }
   bridge.Stop();
   return code;
+}
+
+}  // namespace
+
+std::vector<TCommand> AddManualCommands(CLI::App& App) {
+  std::vector<TCommand> commands;
+  for (const TManualCommand& manual : kManualCommands) {
+    auto yes = std::make_shared<bool>(false);
+    CLI::App* parser = App.add_subcommand(manual.Name, manual.Description);
+    parser->footer(kManualFooter);
+    parser->add_flag("--yes", *yes,
+                     "Answer Yes to \"Print Now?\" of a Z report (default: No, and the Z report "
+                     "ends with \"User Cancel\")");
+    const std::string name = manual.Name;
+    commands.push_back({parser, [name, yes] { return RunManual(name, *yes); }});
+  }
+  return commands;
 }
 
 }  // namespace danvore::cli

@@ -1,17 +1,25 @@
-// The sub-commands of danvore-cli. Each takes the arguments after its name
-// (global options such as --home already removed) and returns the exit code.
+// The subcommands of danvore-cli. Each Add* function adds one subcommand
+// with its options to the program's parser; the returned Run runs it once
+// the command line has been parsed (global options such as --home applied)
+// and returns the exit code.
 #pragma once
 
-#include <string>
+#include <CLI/CLI.hpp>
+#include <functional>
 #include <vector>
 
 namespace danvore::cli {
 
-using TArgs = std::vector<std::string>;
+struct TCommand {
+  CLI::App* Parser = nullptr;
+  std::function<int()> Run;
+};
 
-int RunCheck(const TArgs& args);
-int RunBridge(const TArgs& args);
+TCommand AddRunCommand(CLI::App& App);
+TCommand AddCheckCommand(CLI::App& App);
+TCommand AddConfigCheckCommand(CLI::App& App);
+TCommand AddStatusCommand(CLI::App& App);
 // "x-report", "z-report", "void", "close-receipt", "check-conn".
-int RunManual(const std::string& operation, const TArgs& args);
+std::vector<TCommand> AddManualCommands(CLI::App& App);
 
 }  // namespace danvore::cli

@@ -28,9 +28,9 @@ int DigitValue(char c) {
   return c - 'A' + 10;
 }
 
-// Decimal with an optional sign, or "0x"/"0X" hexadecimal of up to 32 bits
-// (0xFFFFFFFF is -1); nothing for any other text or a value out of range.
-std::optional<std::int32_t> ParseInteger(const std::string& text) {
+}  // namespace
+
+std::optional<std::int32_t> ParseIniInteger(const std::string& text) {
   std::size_t pos = 0;
   int base = 10;
   bool negative = false;
@@ -53,11 +53,13 @@ std::optional<std::int32_t> ParseInteger(const std::string& text) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
+namespace {
+
 std::int32_t ReadInteger(const TIniDocument& ini, const char* section, const std::string& key,
                          std::int32_t fallback) {
   const auto text = ini.Read(section, key);
   if (!text) return fallback;
-  return ParseInteger(*text).value_or(fallback);
+  return ParseIniInteger(*text).value_or(fallback);
 }
 
 std::string ReadString(const TIniDocument& ini, const char* key, const char* fallback) {
@@ -109,6 +111,7 @@ void TIniConfig::ReadConfig() {
   ZPrintNow = ReadBool(ini, "ZPrintNow", true);
   ZTransfer = ReadString(ini, "ZTransfer", kZTransferConfirm);
   QuestionTimeOut = ReadInteger(ini, kSystem, "QuestionTimeOut", 60);
+  LogKeepDays = ReadInteger(ini, kSystem, "LogKeepDays", kDefaultLogKeepDays);
   // Held in memory only; the next WriteConfig stores it.
   if (AnswerPath.empty()) AnswerPath = DefaultAnswerPath();
 }

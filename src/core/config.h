@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace danvore {
@@ -12,6 +13,12 @@ namespace danvore {
 inline constexpr const char* kZTransferConfirm = "s";
 inline constexpr const char* kZTransferCancel = "c";
 inline constexpr const char* kZTransferRegister = "register";
+inline constexpr std::int32_t kDefaultLogKeepDays = 90;
+
+// An integer of Config.Ini: decimal with an optional sign, or "0x"/"0X"
+// hexadecimal of up to 32 bits (0xFFFFFFFF is -1); nothing for any other
+// text or a value out of range.
+std::optional<std::int32_t> ParseIniInteger(const std::string& text);
 
 class TIniConfig {
  public:
@@ -59,6 +66,9 @@ class TIniConfig {
   bool ZPrintNow = true;
   std::string ZTransfer;
   std::int32_t QuestionTimeOut = 0;
+  // Day files of the log older than this many days are removed; 0 keeps
+  // them all. Read only.
+  std::int32_t LogKeepDays = 0;
   // Never stored: false once the application is shutting down, which makes
   // every transport read and write fail at once.
   std::atomic<bool> AppRunning{false};

@@ -184,4 +184,28 @@ bool TIniDocument::Write(const std::string& section, const std::string& key,
   return true;
 }
 
+std::vector<TIniLine> TIniDocument::Lines() const {
+  std::vector<TIniLine> lines;
+  std::string section;
+  for (std::size_t i = 0; i < FLines.size(); ++i) {
+    const std::string text = Trim(FLines[i]);
+    if (text.empty() || IsComment(text)) continue;
+    TIniLine line;
+    line.Number = static_cast<int>(i + 1);
+    if (const auto name = SectionName(text)) {
+      section = *name;
+      line.Kind = TIniLine::ikSection;
+    } else if (const std::size_t equals = text.find('='); equals != std::string::npos) {
+      line.Kind = TIniLine::ikKey;
+      line.Key = Trim(text.substr(0, equals));
+      line.Value = Trim(text.substr(equals + 1));
+    } else {
+      line.Value = text;
+    }
+    line.Section = section;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 }  // namespace danvore

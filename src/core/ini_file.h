@@ -4,11 +4,22 @@
 // part of them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace danvore {
+
+// A line of a document that is neither blank nor a comment.
+struct TIniLine {
+  enum TKind : std::uint8_t { ikSection, ikKey, ikOther };
+  TKind Kind = ikOther;
+  int Number = 0;       // from 1
+  std::string Section;  // the header's name, or the section the line is in
+  std::string Key;      // ikKey: the name before "=", trimmed
+  std::string Value;    // ikKey: the text after "=", trimmed; ikOther: the line
+};
 
 class TIniDocument {
  public:
@@ -32,6 +43,9 @@ class TIniDocument {
   // unchanged, when a name or the value holds a CR or LF: the break would
   // turn the rest into lines of their own, even other sections and keys.
   bool Write(const std::string& section, const std::string& key, const std::string& value);
+
+  // Every header, key and other non-blank, non-comment line, in order.
+  std::vector<TIniLine> Lines() const;
 
  private:
   struct TSectionRange {

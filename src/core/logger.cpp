@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "core/log_retention.h"
 #include "core/program_dir.h"
 #include "platform/fs.h"
 #include "platform/syserror.h"
@@ -132,6 +133,11 @@ void TLogger::WriteLog(const std::string& Log, TLogLevel LogLevel) {
   }
 }
 
+void TLogger::SetKeepDays(int Days) {
+  FKeepDays = Days;
+  FPruneDue = true;
+}
+
 void TLogger::Terminate() {
   {
     std::lock_guard<std::mutex> lock(FLocker);
@@ -171,7 +177,12 @@ bool TLogger::Drain() {
   }
   if (batch.empty()) return true;
   // The date of the write, not of the call, names the file.
-  const std::string dayFile = FLogDir + DayFileName(FClock());
+  const platform::TLocalTime now = FClock();
+  const std::string dayFile = FLogDir + DayFileName(now);
+  if (dayFile != FLastDayFile || FPruneDue.exchange(false)) {
+    FLastDayFile = dayFile;
+    RemoveOldDayFiles(FLogDir, now, FKeepDays);
+  }
   while (!batch.empty()) {
     if (!platform::AppendToFile(dayFile, batch.front())) {
       WriteDebug(Format("Unable to write to %s: %s", dayFile, platform::LastSystemErrorText()));

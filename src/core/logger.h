@@ -42,6 +42,10 @@ class TLogger {
     WriteLog(Format(pattern, args...), LogLevel);
   }
 
+  // Day files older than Days are removed by the writer, before the next
+  // line it writes and at each change of day; 0 keeps every file.
+  void SetKeepDays(int Days);
+
   // Terminate request: the writer drains what is queued, then ends.
   void Terminate();
   // Waits until the writer thread has ended (after Terminate).
@@ -59,6 +63,9 @@ class TLogger {
 
   std::string FLogDir;
   std::string FDebugFile;
+  std::atomic<int> FKeepDays{0};
+  std::atomic<bool> FPruneDue{false};
+  std::string FLastDayFile;  // the writer's
   TClock FClock;
   std::mutex FLocker;  // guards FQueue and the terminate request
   std::deque<std::string> FQueue;

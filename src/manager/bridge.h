@@ -3,8 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "manager/manager.h"
+#include "platform/watch_lock.h"
 
 namespace danvore {
 
@@ -17,8 +20,21 @@ class TIniConfig;
 // is not started.
 std::unique_ptr<TManager> MakeWorker(TDecimalType Decimal, int InEncodingPos, int OutEncodingPos,
                                      const TIniConfig& Config, IOperatorPrompt* Prompt);
-// The start-up line of the log: "APP Started, Connect Text(host:port)".
+// The start-up line of the log: "APP Started, Connect Text(host:port)",
+// after the findings of the check of Config.Ini; the log keeps its day files
+// for LogKeepDays of the configuration from then on.
 void LogStarted(const TIniConfig& Config);
+
+// What a bridge writes into the lock of its watched folder: its program
+// folder and this computer's name.
+std::string WatchLockOwner(const std::string& ProgramFolder);
+// "program folder <folder> on <host>" from that text.
+std::string DescribeWatchOwner(const std::string& OwnerText);
+// Takes the lock of the watched folder for the bridge of ProgramFolder into
+// Lock. Empty when it is held now (or Folder is empty: nothing is watched);
+// otherwise why this bridge must not start, naming the other bridge.
+std::string ClaimWatchedFolder(const std::string& Folder, const std::string& ProgramFolder,
+                               std::optional<platform::TWatchLock>& Lock);
 
 // Ends the worker, when there is one (it sends the disconnect command),
 // then the file logger; both are gone afterwards.

@@ -232,6 +232,7 @@ void TManager::ReadEcrStatus(std::int32_t& Status, TResult& Result) {
   }
   Status = static_cast<std::int32_t>(DecodeBin(buf, 0, 2));
   FLastStatus = Status;
+  FStats.StatusRead(Status);
   Result.Msg.clear();
   if (buf.size() > 2) Result.Msg = GccEncode().GreekText(buf, 2, static_cast<int>(buf.size()) - 2);
   FLastStatusText = Result.Msg;

@@ -75,6 +75,7 @@ std::string FreeStem(const std::string& Stem) {
 }  // namespace
 
 void TManager::Execute() {
+  FStats.ThreadStarted();
   try {
     const std::string answerFolder = DatedAnswerFolder(FAnswerDir, platform::LocalNow());
     if (!platform::ForceDirectories(answerFolder)) {
@@ -101,6 +102,7 @@ void TManager::Execute() {
   } catch (...) {
     WriteLog("TManager.Execute2 Error,", llError);
   }
+  FStats.ThreadEnded();
   WriteLog("APP Terminated", llDebug);
 }
 
@@ -164,12 +166,16 @@ bool TManager::HandleFile(const std::string& AnswerFolder, const std::string& Fi
     // A file that can never succeed is answered before anything is sent.
     if (!ValidateLines(Lines, result))
       return Finish(AnswerFolder, stem, FilePath, Lines, key, result);
-    if (!FLink->Active()) FLink->Open();
+    if (!FLink->Active()) {
+      FLink->Open();
+      FStats.LinkOpened();
+    }
     std::int32_t status = 0;
     int reconnect = 0;
     CheckEcrStatus(status, reconnect, result);
     if (result.Code != rcSuccess) {
       AddLog(llError, Format("Handle File[%s] Error1:%s", name, result.Msg), true);
+      FStats.FileFailed(name, result);
       return false;
     }
     // Settled before the void: once a void has run, a register without an
@@ -189,12 +195,14 @@ bool TManager::HandleFile(const std::string& AnswerFolder, const std::string& Fi
       case rcError:
       case rcTimeOut:
         AddLog(llError, Format("Handle File[%s] Error2:%s", name, result.Msg), true);
+        FStats.FileFailed(name, result);
         return false;
     }
     return false;
   } catch (const std::exception& e) {
     WriteLog(Format("Handle File[%s] Error3:%s", FilePath, e.what()), llError);
     AddLog(llError, Format("Handle File[%s] Error3:%s", name, e.what()), true);
+    FStats.FileFailed(name, TResult{rcError, e.what(), 0});
     return false;
   }
 }
@@ -252,6 +260,7 @@ bool TManager::WriteOutcome(const std::string& AnswerFolder, const std::string& 
   else
     WriteErrorFile(output, Lines, result.Msg);
   FRanFiles[FilePath].Written = true;
+  FStats.AnswerWritten(FileNameOf(FilePath), result.Code);
   RemoveCommandFile(FilePath);
   FinishProgress(FilePath);
   const std::string name = FileNameOf(FilePath);

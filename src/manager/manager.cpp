@@ -62,6 +62,7 @@ void TManager::WaitFor() {
 }
 
 bool TManager::WaitTerminate(int Milliseconds) {
+  FStats.LoopTurned();
   if (FTerminated) return true;
   const bool signalled = FhTerminate.WaitFor(Milliseconds);
   // The event wakes one waiter; hand the wake-up on to any other one.

@@ -19,6 +19,7 @@
 #include "link/hecr_link.h"
 #include "manager/progress_journal.h"
 #include "manager/worker_shared.h"
+#include "manager/worker_stats.h"
 #include "packing/command_data.h"
 #include "packing/packer.h"
 #include "platform/event.h"
@@ -67,6 +68,8 @@ class TManager {
   void SetOperatorPrompt(IOperatorPrompt* Prompt) { FPrompt = Prompt; }
 
   THecrLink& Link() { return *FLink; }
+  // What the worker has done; read from any thread.
+  TWorkerStats& Stats() { return FStats; }
 
   // --- Public operations. bManual: the caller is not the worker's thread,
   // so the operation takes the link lock itself.
@@ -228,6 +231,7 @@ class TManager {
   bool FConfigWriteFailed = false;
   // The last status check ended on the register's error condition (0x08).
   bool FStatusCondition = false;
+  TWorkerStats FStats;
   std::atomic<bool> FTerminated{false};
   std::thread FThread;
 };

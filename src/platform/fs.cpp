@@ -1,5 +1,7 @@
 #include "platform/fs.h"
 
+#include "platform/syserror.h"
+
 namespace danvore::platform {
 
 namespace {
@@ -34,6 +36,16 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 std::string IncludeTrailingPathDelimiter(const std::string& path) {
   if (path.empty() || IsPathSeparator(path.back())) return path;
   return path + PathSeparator();
+}
+
+bool FolderWritable(const std::string& folder, std::string& error) {
+  const std::string probe = IncludeTrailingPathDelimiter(folder) + ".danvore-write-check";
+  if (!AppendToFile(probe, std::string())) {
+    error = LastSystemErrorText();
+    return false;
+  }
+  RemoveFile(probe);
+  return true;
 }
 
 }  // namespace danvore::platform

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace danvore::platform {
 
@@ -45,5 +46,13 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // read: the folder is never listed in full. The pattern matches without regard
 // to case, as on Windows; "." and ".." are never returned.
 std::optional<TDirEntry> FindFirstEntry(const std::string& folder, const std::string& pattern);
+// Every entry that matches the pattern, as FindFirstEntry matches it; empty
+// when the folder cannot be read.
+std::vector<TDirEntry> ListEntries(const std::string& folder, const std::string& pattern);
+
+// Whether a file can be created in the folder: a probe file
+// ".danvore-write-check" is created and removed again. False, with the
+// system's text in `error`, when it cannot.
+bool FolderWritable(const std::string& folder, std::string& error);
 
 }  // namespace danvore::platform

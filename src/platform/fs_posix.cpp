@@ -123,25 +123,41 @@ bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
+namespace {
+
+std::optional<TDirEntry> MatchingEntry(const std::string& folder, const std::string& name,
+                                       const std::string& pattern) {
+  if (name == "." || name == "..") return std::nullopt;
+  // Windows matches wildcards without regard to case; so does the bridge.
+  if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) return std::nullopt;
+  TDirEntry entry;
+  entry.Name = name;
+  entry.Path = IncludeTrailingPathDelimiter(folder) + name;
+  struct stat st {};
+  if (::stat(entry.Path.c_str(), &st) == 0) {
+    entry.IsFile = S_ISREG(st.st_mode);
+    entry.SecondsSinceModified = SecondsSince(st.st_mtim);
+  }
+  return entry;
+}
+
+}  // namespace
+
 std::optional<TDirEntry> FindFirstEntry(const std::string& folder, const std::string& pattern) {
   std::unique_ptr<DIR, TDirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return std::nullopt;
-  // Windows matches wildcards without regard to case; so does the bridge.
-  while (const struct dirent* item = ::readdir(dir.get())) {
-    const std::string name = item->d_name;
-    if (name == "." || name == "..") continue;
-    if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
-    TDirEntry entry;
-    entry.Name = name;
-    entry.Path = IncludeTrailingPathDelimiter(folder) + name;
-    struct stat st {};
-    if (::stat(entry.Path.c_str(), &st) == 0) {
-      entry.IsFile = S_ISREG(st.st_mode);
-      entry.SecondsSinceModified = SecondsSince(st.st_mtim);
-    }
-    return entry;
-  }
+  while (const struct dirent* item = ::readdir(dir.get()))
+    if (auto entry = MatchingEntry(folder, item->d_name, pattern)) return entry;
   return std::nullopt;
+}
+
+std::vector<TDirEntry> ListEntries(const std::string& folder, const std::string& pattern) {
+  std::vector<TDirEntry> entries;
+  std::unique_ptr<DIR, TDirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) return entries;
+  while (const struct dirent* item = ::readdir(dir.get()))
+    if (auto entry = MatchingEntry(folder, item->d_name, pattern)) entries.push_back(*entry);
+  return entries;
 }
 
 }  // namespace danvore::platform

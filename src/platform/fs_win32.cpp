@@ -138,25 +138,45 @@ bool RemoveFile(const std::string& path) {
   return DeleteFileW(Utf8ToWide(path).c_str()) != 0;
 }
 
+namespace {
+
+// The search also matches 8.3 short names ("R1.txtx" for "*.txt"): only an
+// entry whose own name matches counts.
+std::optional<TDirEntry> MatchingEntry(const std::string& base, const WIN32_FIND_DATAW& data,
+                                       const std::string& pattern) {
+  const std::string name = WideToUtf8(data.cFileName);
+  if (name == "." || name == ".." || !WildcardMatch(pattern, name)) return std::nullopt;
+  TDirEntry entry;
+  entry.Name = name;
+  entry.Path = base + name;
+  entry.IsFile = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  entry.SecondsSinceModified = SecondsSince(data.ftLastWriteTime);
+  return entry;
+}
+
+}  // namespace
+
 std::optional<TDirEntry> FindFirstEntry(const std::string& folder, const std::string& pattern) {
   const std::string base = IncludeTrailingPathDelimiter(folder);
   WIN32_FIND_DATAW data{};
   TFindHandle find(FindFirstFileW(Utf8ToWide(base + pattern).c_str(), &data));
   if (!find.Valid()) return std::nullopt;
-  for (;;) {
-    const std::string name = WideToUtf8(data.cFileName);
-    // The search also matches 8.3 short names ("R1.txtx" for "*.txt"):
-    // only an entry whose own name matches counts.
-    if (name != "." && name != ".." && WildcardMatch(pattern, name)) {
-      TDirEntry entry;
-      entry.Name = name;
-      entry.Path = base + name;
-      entry.IsFile = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-      entry.SecondsSinceModified = SecondsSince(data.ftLastWriteTime);
-      return entry;
-    }
-    if (!FindNextFileW(find.Get(), &data)) return std::nullopt;
-  }
+  do {
+    if (auto entry = MatchingEntry(base, data, pattern)) return entry;
+  } while (FindNextFileW(find.Get(), &data));
+  return std::nullopt;
+}
+
+std::vector<TDirEntry> ListEntries(const std::string& folder, const std::string& pattern) {
+  std::vector<TDirEntry> entries;
+  const std::string base = IncludeTrailingPathDelimiter(folder);
+  WIN32_FIND_DATAW data{};
+  TFindHandle find(FindFirstFileW(Utf8ToWide(base + pattern).c_str(), &data));
+  if (!find.Valid()) return entries;
+  do {
+    if (auto entry = MatchingEntry(base, data, pattern)) entries.push_back(*entry);
+  } while (FindNextFileW(find.Get(), &data));
+  return entries;
 }
 
 }  // namespace danvore::platform

@@ -12,6 +12,18 @@ void CatchStopSignals();
 // Waits at most `milliseconds` for a stop request; true when one came.
 bool WaitForStopSignal(int milliseconds);
 
+// What WaitForSignal saw.
+enum class TSignalKind { skNone, skStop, skReopen };
+
+// Also routes SIGHUP, the request of log rotation tools to reopen log files,
+// to WaitForSignal (POSIX; nothing on Windows). Call it with
+// CatchStopSignals.
+void CatchReopenSignal();
+
+// Waits at most `milliseconds` for a stop request or, after
+// CatchReopenSignal, a reopen request.
+TSignalKind WaitForSignal(int milliseconds);
+
 // Tells the system that the program has finished stopping. Windows ends a
 // program as soon as its handler of a console close, log-off or shut-down
 // returns, so that handler waits (a few seconds at most) for this call.

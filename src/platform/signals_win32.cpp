@@ -62,6 +62,14 @@ bool WaitForStopSignal(int milliseconds) {
   return result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + count;
 }
 
+void CatchReopenSignal() {
+  // Windows has no such request: log files are reopened for every line.
+}
+
+TSignalKind WaitForSignal(int milliseconds) {
+  return WaitForStopSignal(milliseconds) ? TSignalKind::skStop : TSignalKind::skNone;
+}
+
 void StopSignalHandled() {
   ::SetEvent(StopDone());
 }

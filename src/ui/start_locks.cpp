@@ -3,7 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "core/config.h"
 #include "core/program_dir.h"
+#include "manager/bridge.h"
 #include "ui/texts.h"
 #include "ui/ui_hooks.h"
 
@@ -16,6 +18,11 @@ TLockClaims ProgramLockClaims() {
   TLockClaims claims;
   claims.Named = [] { return TInstanceLock::Named(kInstanceName); };
   claims.Folder = [] { return TInstanceLock::ForFolder(ProgramDir()); };
+  claims.Watch = [](std::optional<platform::TWatchLock>& Lock) {
+    TIniConfig config(ConfigFilePath());
+    config.ReadConfig();
+    return ClaimWatchedFolder(config.SourceDataPath, ProgramDir(), Lock);
+  };
   return claims;
 }
 
@@ -37,6 +44,13 @@ bool TStartLocks::Take(int Argc) {
     ReleaseNamed();
     ReleaseFolder();
     Hooks().ShowInfo(nullptr, QString::fromUtf8(kAlreadyRunning), QString::fromUtf8(kInfo));
+    return false;
+  }
+  if (const std::string refusal = FClaims.Watch ? FClaims.Watch(FWatch) : std::string();
+      !refusal.empty()) {
+    ReleaseNamed();
+    ReleaseFolder();
+    Hooks().ShowInfo(nullptr, QString::fromStdString(refusal), QString::fromUtf8(kInfo));
     return false;
   }
   if (FNamed->State() == TLockState::Busy) RetryNamed();
@@ -74,6 +88,7 @@ void TStartLocks::ReleaseNamed() {
 }
 
 void TStartLocks::ReleaseFolder() {
+  FWatch.reset();
   FFolder.reset();
 }
 

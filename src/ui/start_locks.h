@@ -10,15 +10,21 @@
 #include <string>
 
 #include "platform/instance_lock.h"
+#include "platform/watch_lock.h"
 
 namespace danvore::ui {
 
 // One attempt at a lock.
 using TLockClaim = std::function<platform::TInstanceLock()>;
+// The lock of the watched folder, taken into the argument; empty when held
+// (or nothing is watched), else why the program must not start.
+using TWatchClaim = std::function<std::string(std::optional<platform::TWatchLock>&)>;
 
 struct TLockClaims {
   TLockClaim Named;
   TLockClaim Folder;
+  // Empty: no watched folder is locked.
+  TWatchClaim Watch;
   // The pause between two attempts while a restarted copy waits for the
   // copy it replaces.
   int RetryMs = 500;
@@ -28,7 +34,8 @@ struct TLockClaims {
   int FolderWaitMs = 30000;
 };
 
-// The locks of this program: "DANVORE" and the program folder.
+// The locks of this program: "DANVORE", the program folder and the watched
+// folder of its Config.Ini.
 TLockClaims ProgramLockClaims();
 
 // Whether a start is refused at once: started without arguments while
@@ -43,7 +50,9 @@ class TStartLocks {
 
   // Takes the locks for a start with Argc arguments (the program's name
   // counts). A refused start shows "App is already running!" and returns
-  // false. A copy started with an argument first waits for the program
+  // false. Another bridge on the watched folder refuses the start too, with
+  // a box that names its program folder. A copy started with an argument
+  // first waits for the program
   // folder (the restart: the old copy is on its way out), then runs; the
   // single-copy lock is retried in the background until the holder has
   // gone, so that a later plain start still finds a running copy.
@@ -54,8 +63,8 @@ class TStartLocks {
   // Why the program folder could not be locked; empty when it is held.
   std::string FolderError() const;
 
-  // The single-copy lock goes as the message loop ends; the folder lock only
-  // once the worker has stopped, so that danvore-cli never overlaps it.
+  // The single-copy lock goes as the message loop ends; the folder locks
+  // only once the worker has stopped, so that danvore-cli never overlaps it.
   void ReleaseNamed();
   void ReleaseFolder();
 
@@ -66,6 +75,7 @@ class TStartLocks {
   TLockClaims FClaims;
   std::optional<platform::TInstanceLock> FNamed;
   std::optional<platform::TInstanceLock> FFolder;
+  std::optional<platform::TWatchLock> FWatch;
   QTimer FRetry;
 };
 

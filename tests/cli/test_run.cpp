@@ -127,26 +127,42 @@ TEST_F(RunTest, ManualOperationsPrintTheirOutcome) {
   }
 }
 
-TEST_F(RunTest, HelpAndUnknownOptions) {
-  const test::TCliRun help = test::RunDanvoreCli({"run", "--help"});
-  EXPECT_EQ(help.ExitCode, 0);
-  EXPECT_NE(help.Out.find("--yes"), std::string::npos);
-  const test::TCliRun manualHelp = test::RunDanvoreCli({"z-report", "--help"});
-  EXPECT_EQ(manualHelp.ExitCode, 0);
-  EXPECT_NE(manualHelp.Out.find("check-conn"), std::string::npos);
+TEST_F(RunTest, HelpVersionAndArgumentErrors) {
+  const std::string version = std::string("danvore-cli ") + DANVORE_VERSION + "\n";
   const struct {
     std::vector<std::string> Args;
     int ExitCode;
-  } usage[] = {{{"--help"}, 0}, {{}, 2}, {{"frobnicate"}, 2}, {{"--home"}, 2}};
-  for (const auto& c : usage) {
-    const test::TCliRun run = test::RunDanvoreCli(c.Args);
-    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Args.size();
-    EXPECT_NE((c.ExitCode == 0 ? run.Out : run.Err).find("Commands:"), std::string::npos)
-        << c.Args.size();
+    std::string Out;  // a part of standard output
+    std::string Err;  // a part of standard error
+  } cases[] = {
+      {{"--help"}, 0, "Subcommands:", ""},
+      {{"run", "--help"}, 0, "--print-now", ""},
+      {{"z-report", "--help"}, 0, "--yes", ""},
+      {{"--version"}, 0, version, ""},
+      {{"run", "--version"}, 0, version, ""},
+      {{}, 2, "", "danvore-cli: A subcommand is required"},
+      {{"frobnicate"}, 2, "", "danvore-cli: unknown command 'frobnicate'"},
+      {{"--home"}, 2, "", "danvore-cli: --home: 1 required DIR missing"},
+      {{"run", "--fast"}, 2, "", "danvore-cli run: unexpected argument: --fast"},
+      {{"run", "--print-now", "maybe"}, 2, "", "--print-now: maybe not in {yes,no}"},
+      {{"run", "--print-now"}, 2, "", "--print-now: 1 required yes|no missing"},
+      {{"run", "--transfer", "later"}, 2, "", "--transfer: later not in {s,c,register}"},
+      {{"run", "--yes", "--print-now", "no"}, 2, "", "--yes excludes --print-now"},
+      {{"void", "--print-now", "yes"}, 2, "", "danvore-cli void: unexpected arguments"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.Args;
+    // The folder of the test, so that nothing reaches the folder of the program.
+    args.insert(args.begin(), {"--home", home.string()});
+    const test::TCliRun run = test::RunDanvoreCli(args);
+    SCOPED_TRACE(run.Out + run.Err);
+    EXPECT_EQ(run.ExitCode, c.ExitCode);
+    EXPECT_NE(Lines(run.Out).find(c.Out), std::string::npos);
+    EXPECT_NE(Lines(run.Err).find(c.Err), std::string::npos);
+    if (c.ExitCode != 0) {
+      EXPECT_NE(run.Err.find("--help' for more information"), std::string::npos);
+    }
   }
-  const test::TCliRun wrong = test::RunDanvoreCli(Args({"run", "--fast"}));
-  EXPECT_EQ(wrong.ExitCode, 2);
-  EXPECT_NE(wrong.Err.find("--fast"), std::string::npos);
   EXPECT_TRUE(simulator.Requests().empty());
 }
 

@@ -83,6 +83,7 @@ TEST_F(ConfigTest, MissingFileReadsAsDefaults) {
       {"DecimalType", config->DecimalType, 0},
       {"ZPrintNow", config->ZPrintNow, 1},
       {"QuestionTimeOut", config->QuestionTimeOut, 60},
+      {"LogKeepDays", config->LogKeepDays, 90},
   };
   for (const auto& c : numbers)
     EXPECT_EQ(c.Value, c.Expected) << c.Name;
@@ -97,6 +98,7 @@ TEST_F(ConfigTest, NumbersAndBooleansFollowTheReadingRules) {
   const TIntField allVoid = [](const TIniConfig& c) { return c.AllVoidBeforeProcessFile; };
   const TIntField printNow = [](const TIniConfig& c) { return c.ZPrintNow; };
   const TIntField timeOut = [](const TIniConfig& c) { return c.QuestionTimeOut; };
+  const TIntField keepDays = [](const TIniConfig& c) { return c.LogKeepDays; };
   const struct {
     const char* Key;
     std::string Value;
@@ -128,6 +130,8 @@ TEST_F(ConfigTest, NumbersAndBooleansFollowTheReadingRules) {
       {"ZPrintNow", "0", printNow, 0},
       {"ZPrintNow", "no", printNow, 1},
       {"QuestionTimeOut", "15", timeOut, 15},
+      {"LogKeepDays", "0", keepDays, 0},
+      {"LogKeepDays", "seven", keepDays, 90},
   };
   for (const auto& c : cases) {
     WriteFile("[System]\r\n" + std::string(c.Key) + "=" + c.Value + "\r\n");

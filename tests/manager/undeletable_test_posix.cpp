@@ -2,12 +2,6 @@
 // tries again on every search of the folder, runs a new file written under
 // its name, and goes on with the folder once the deletion succeeds.
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <fstream>
 #include <string>
@@ -16,51 +10,18 @@
 #include "core/format.h"
 #include "manager/command_file.h"
 #include "platform/clock.h"
+#include "support/folder_freeze_posix.h"
 #include "worker_support.h"
 
 namespace danvore {
 namespace {
 
+using test::TFolderFreeze;
 using test::WaitUntil;
 
 const std::string kCoffee = "SL/Coffee/1/1/2,50\r\nCR/1/2,50\r\n";
 const std::string kTea = "SL/Tea/2/1/3,00\r\nCR/1/3,00\r\n";
 const std::string kJuice = "SL/Juice/3/1/4,00\r\nCR/1/4,00\r\n";
-
-// No file of the folder can be deleted (nor created) while it lives: write
-// permission taken away, or, for root whom permissions do not stop, the
-// folder made immutable. Held() is false where neither works.
-class TFolderFreeze {
- public:
-  explicit TFolderFreeze(std::string folder) : FFolder(std::move(folder)) { FHeld = Set(true); }
-  ~TFolderFreeze() { Release(); }
-  TFolderFreeze(const TFolderFreeze&) = delete;
-  TFolderFreeze& operator=(const TFolderFreeze&) = delete;
-
-  bool Held() const { return FHeld; }
-  void Release() {
-    if (FHeld) Set(false);
-    FHeld = false;
-  }
-
- private:
-  bool Set(bool frozen) {
-    if (::geteuid() != 0) return ::chmod(FFolder.c_str(), frozen ? 0555 : 0755) == 0;
-    const int fd = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = frozen ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-  }
-
-  std::string FFolder;
-  bool FHeld = false;
-};
 
 // Writes over the file in place, as a program that reuses one name does.
 void Overwrite(const std::string& path, const std::string& bytes) {

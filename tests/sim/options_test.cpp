@@ -64,11 +64,13 @@ TEST(CommandLine, ReportsMistakes) {
       {{}, "choose a transport: --tcp, --pty or --serial"},
       {{"--tcp", "nohost"}, "--tcp needs HOST:PORT, not nohost"},
       {{"--tcp", "127.0.0.1:70000"}, "--tcp needs HOST:PORT, not 127.0.0.1:70000"},
-      {{"--tcp"}, "--tcp needs a value"},
-      {{"--pty", "x", "--bogus", "1"}, "unknown option --bogus"},
-      {{"--pty", "x", "stray"}, "unknown argument stray"},
-      {{"--pty", "x", "--baud", "fast"}, "bad value for --baud: fast"},
-      {{"--pty", "x", "--status", "0x10000"}, "bad value for --status: 0x10000"},
+      {{"--tcp"}, "--tcp: 1 required HOST:PORT missing"},
+      {{"--pty", "x", "--bogus", "1"}, "unexpected arguments: --bogus 1"},
+      {{"--pty", "x", "stray"}, "unexpected argument: stray"},
+      {{"--pty", "x", "--baud", "fast"}, "--baud: Value fast not in range 1 to 4000000"},
+      {{"--pty", "x", "--baud", "0"}, "--baud: Value 0 not in range 1 to 4000000"},
+      {{"--pty", "x", "--status", "0x10000"}, "Could not convert: --status = 0x10000"},
+      {{"--pty", "x", "--ecr-id", "-1"}, "--ecr-id: Value -1 not in range 0 to 2147483647"},
       {{"--pty", "x", "--delay", "soon"}, "bad number 'soon' for delay"},
       {{"--pty", "x", "--refuse", "10004"}, "wrong number of arguments for refuse"},
       {{"--pty", "x", "--command", "dance"}, "unknown command 'dance' (try help)"},
@@ -82,6 +84,36 @@ TEST(CommandLine, ReportsMistakes) {
     EXPECT_FALSE(ParseCommandLine(c.Args, line, error));
     EXPECT_EQ(error, c.Error);
   }
+}
+
+TEST(CommandLine, VersionAndHelpNeedNoTransport) {
+  const struct {
+    const char* Option;
+    bool Help;
+    bool Version;
+  } cases[] = {{"--version", false, true}, {"--help", true, false}, {"-h", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Option);
+    TSimCommandLine line;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({c.Option}, line, error)) << error;
+    EXPECT_EQ(line.Help, c.Help);
+    EXPECT_EQ(line.Version, c.Version);
+  }
+  EXPECT_EQ(VersionText(), std::string("danvore-ecr-sim ") + DANVORE_VERSION);
+}
+
+TEST(CommandLine, RepeatedFaultOptionsKeepTheirOrder) {
+  TSimCommandLine line;
+  std::string error;
+  ASSERT_TRUE(
+      ParseCommandLine({"--pty", "x", "--exec-drop", "10004", "--command", "delay 5", "--exec-drop",
+                        "10004,2", "--tcp", "127.0.0.1:1", "--tcp", "127.0.0.1:2"},
+                       line, error))
+      << error;
+  const std::vector<std::string> expected = {"exec-drop 10004", "delay 5", "exec-drop 10004 2"};
+  EXPECT_EQ(line.Options.Commands, expected);
+  EXPECT_EQ(line.TcpPort, 2);
 }
 
 TEST(CommandLine, HelpDocumentsEveryOption) {

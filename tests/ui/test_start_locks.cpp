@@ -6,6 +6,9 @@
 #include "core/program_dir.h"
 #include "platform/instance_lock.h"
 #include "ui/start_locks.h"
+
+#include "manager/bridge.h"
+#include "platform/fs.h"
 #include "ui_test_support.h"
 
 namespace danvore::ui {
@@ -141,6 +144,38 @@ TEST_F(StartLocksTest, TheDesktopAndDanvoreCliShareTheProgramFolderLock) {
   ASSERT_TRUE(locks.Take(1));
   // And the running desktop keeps danvore-cli out.
   EXPECT_EQ(TInstanceLock::ForFolder(ProgramDir()).State(), TLockState::Busy);
+}
+
+TEST_F(StartLocksTest, AnotherBridgeOnTheWatchedFolderRefusesTheStartNamingIt) {
+  uitest::TProgramFolder program;
+  const std::string watched = program.Path("in");
+  platform::ForceDirectories(watched);
+  program.WriteConfig("SourceDataPath=" + watched + "\n");
+  TLockClaims claims = ProgramLockClaims();
+  claims.Named = [this] { return NamedLock(); };
+  {
+    // danvore-cli run of another program folder works the same folder.
+    std::optional<platform::TWatchLock> other;
+    ASSERT_TRUE(ClaimWatchedFolder(watched, "/srv/other/", other).empty());
+    TStartLocks locks(claims);
+    EXPECT_FALSE(locks.Take(2));
+    ASSERT_EQ(FHooks.Infos.size(), 1u);
+    const std::string text = FHooks.Infos[0].first.toStdString();
+    EXPECT_NE(text.find("The watched folder " + watched +
+                        " is worked by the bridge of program folder /srv/other/ on "),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(locks.FolderHeld());
+  }
+  FHooks.Infos.clear();
+  TStartLocks locks(claims);
+  ASSERT_TRUE(locks.Take(1));
+  EXPECT_TRUE(FHooks.Infos.empty());
+  // The running desktop keeps another bridge off its folder until it ends.
+  std::optional<platform::TWatchLock> other;
+  EXPECT_FALSE(ClaimWatchedFolder(watched, "/srv/other/", other).empty());
+  locks.ReleaseFolder();
+  EXPECT_TRUE(ClaimWatchedFolder(watched, "/srv/other/", other).empty());
 }
 
 TEST_F(StartLocksTest, TheRestartWaitsForTheOldCopyAndTakesItsLocks) {

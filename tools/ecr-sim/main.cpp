@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "danvore-ecr-sim: %s (--help lists the options)\n", error.c_str());
     return 2;
   }
-  if (commandLine.Help) {
-    std::fputs(UsageText().c_str(), stdout);
+  if (commandLine.Help || commandLine.Version) {
+    std::puts((commandLine.Help ? UsageText() : VersionText()).c_str());
     return 0;
   }
   danvore::platform::CatchStopSignals();
