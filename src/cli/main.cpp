@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   std::vector<cli::TCommand> commands{cli::AddRunCommand(app), cli::AddCheckCommand(app)};
   for (cli::TCommand& manual : cli::AddManualCommands(app))
     commands.push_back(std::move(manual));
+  commands.push_back(cli::AddServiceCommand(app));
 
   if (const auto exitCode =
           ParseCommandLine(app, platform::CommandLineArgs(argc, argv), std::cout, std::cerr))

@@ -38,6 +38,10 @@ bool WaitForStopSignal(int milliseconds) {
   }
 }
 
+void ReportRunning() {
+  // Nobody here waits for it.
+}
+
 void StopSignalHandled() {
   // A POSIX process ends when it returns from main, not when a signal has
   // been taken: nothing waits for this.

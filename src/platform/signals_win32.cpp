@@ -47,6 +47,10 @@ std::wstring StopEventName(int processId) {
   return L"Local\\DanvoreStop-" + std::to_wstring(processId);
 }
 
+std::wstring RunningEventName(int processId) {
+  return L"Local\\DanvoreRunning-" + std::to_wstring(processId);
+}
+
 void CatchStopSignals() {
   ConsoleStop();
   NamedStop();
@@ -60,6 +64,14 @@ bool WaitForStopSignal(int milliseconds) {
   const DWORD result =
       ::WaitForMultipleObjects(count, events, FALSE, static_cast<DWORD>(milliseconds));
   return result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + count;
+}
+
+void ReportRunning() {
+  HANDLE event = ::OpenEventW(EVENT_MODIFY_STATE, FALSE,
+                              RunningEventName(static_cast<int>(::GetCurrentProcessId())).c_str());
+  if (event == nullptr) return;
+  ::SetEvent(event);
+  ::CloseHandle(event);
 }
 
 void StopSignalHandled() {
