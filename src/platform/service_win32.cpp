@@ -143,11 +143,15 @@ bool SetRestartOnFailure(SC_HANDLE Service) {
   failure.dwResetPeriod = kFailureResetSeconds;
   failure.cActions = static_cast<DWORD>(std::size(actions));
   failure.lpsaActions = actions;
-  // An exit with an error code (the bridge refused to start, its worker
-  // ended) is a failure too, not only a crash.
+  return ::ChangeServiceConfig2W(Service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure) != FALSE;
+}
+
+// An exit with an error code (the bridge refused to start, its worker
+// ended) is a failure too, not only a crash.
+bool SetRestartOnExitCode(SC_HANDLE Service) {
   SERVICE_FAILURE_ACTIONS_FLAG onExitCode{TRUE};
-  return ::ChangeServiceConfig2W(Service, SERVICE_CONFIG_FAILURE_ACTIONS, &failure) &&
-         ::ChangeServiceConfig2W(Service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onExitCode);
+  return ::ChangeServiceConfig2W(Service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onExitCode) !=
+         FALSE;
 }
 
 // ---- The service's side: the entry the manager starts, and its child.
@@ -393,6 +397,10 @@ std::vector<std::string> InstallService(const TServiceSettings& Settings) {
     notes.push_back("the description is not set: " + LastSystemErrorText());
   if (!SetRestartOnFailure(service.get()))
     notes.push_back("the service will not be restarted after a failure: " + LastSystemErrorText());
+  else if (!SetRestartOnExitCode(service.get()))
+    notes.push_back(
+        "the service will be restarted after a crash, not after an exit with an error: " +
+        LastSystemErrorText());
   return notes;
 }
 
