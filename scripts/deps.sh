@@ -10,7 +10,7 @@ PACKAGES=(
   libcli11-dev
   qt6-base-dev
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 nsis
   wine64 locales
   xvfb xauth
   clang-format
