@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build (scripts/cross-windows.sh) under Wine: every Windows
-# test program, then the end-to-end check in which danvore-cli.exe talks TCP
-# to the native simulator. Prints "N passed, M failed"; non-zero on failure.
+# test program, then the end-to-end checks in which danvore-cli.exe talks TCP
+# to the native simulator, from a console and as the service that the
+# installer sets up (scripts/wine-service-check.sh). Prints "N passed, M
+# failed"; non-zero on failure.
 #
 # Usage: wine-tests.sh [--no-e2e]
 # Environment: DANVORE_WINDOWS_BUILD (default build/windows),
@@ -317,6 +319,9 @@ if ((RUN_E2E)); then
   trap e2e_cleanup EXIT
   run_check e2e-cli-run run_e2e
   run_check e2e-greek-home run_greek_home
+  # shellcheck source=scripts/wine-service-check.sh
+  source "$ROOT/scripts/wine-service-check.sh"
+  run_check e2e-service-installer run_service_check
 fi
 
 echo "$passed passed, $failed failed"
