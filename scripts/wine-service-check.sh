@@ -7,7 +7,8 @@
 # the programs but keeps the shop's program folder.
 #
 # Sourced by scripts/wine-tests.sh, whose helpers it uses (wine_run, wait_for,
-# windows_path, native_simulator, write_command_file, E2E_PIDS, E2E_DIR).
+# windows_path, native_simulator, write_command_file, find_answer, E2E_PIDS,
+# E2E_DIR).
 
 SERVICE=DanvoreBridge
 
@@ -72,11 +73,7 @@ run_service_e2e() {
   write_command_file "$source/R001.tmp"
   mv "$source/R001.tmp" "$source/R001.txt"
   local answer=""
-  find_service_answer() {
-    answer=$(find "$answers" -name 'R001_*.Ans' -print -quit 2>/dev/null)
-    [[ -n $answer ]]
-  }
-  wait_for 60 find_service_answer || {
+  wait_for 60 find_answer "$answers" || {
     echo "service: no R001_*.Ans within 60 s"; cat "$data/service.log" "$data"/log/*.log
     return 1
   }
@@ -97,7 +94,8 @@ run_service_e2e() {
   wait_for 20 grep -qs 'Debug\] APP Terminated' "$data"/log/*.log || {
     echo "service: no clean stop in the log:"; tail -5 "$data"/log/*.log; failures=1
   }
-  grep -q "service $SERVICE: stopped, exit code 0" "$data/service.log" || {
+  # Wine's net stop may return before the service has reported its end.
+  wait_for 20 grep -qs "service $SERVICE: stopped, exit code 0" "$data/service.log" || {
     echo "service: service.log does not show a clean stop:"; cat "$data/service.log"; failures=1
   }
   status=0

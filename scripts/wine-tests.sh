@@ -110,6 +110,13 @@ write_command_file() {
   printf '11/1/0\r\nSL/\xca\xc1\xd6\xc5\xd3/5201234567890/2/1,50/1\r\nSL/WATER/5201111111117/1/0,50/0\r\nCR/1/3,50\r\n' >"$1"
 }
 
+# Sets `answer` to the first R001_*.Ans under the folder $1; false while
+# there is none.
+find_answer() {
+  answer=$(find "$1" -name 'R001_*.Ans' -print -quit 2>/dev/null)
+  [[ -n $answer ]]
+}
+
 run_e2e() {
   local sim cli
   sim=$(native_simulator)
@@ -159,11 +166,7 @@ run_e2e() {
   write_command_file "$source/R001.tmp"
   mv "$source/R001.tmp" "$source/R001.txt"
   local answer=""
-  find_answer() {
-    answer=$(find "$answers" -name 'R001_*.Ans' -print -quit 2>/dev/null)
-    [[ -n $answer ]]
-  }
-  wait_for 60 find_answer || {
+  wait_for 60 find_answer "$answers" || {
     echo "e2e: no R001_*.Ans within 60 s"; cat "$E2E_DIR/cli.out"
     find "$E2E_DIR" -type f | sed 's/^/  /'
     return 1

@@ -121,31 +121,29 @@ int Stop() {
   return 0;
 }
 
+struct TStateText {
+  TServiceState State;
+  const char* Word;
+  int ExitCode;
+};
+
+constexpr TStateText kStates[] = {
+    {TServiceState::ssRunning, "running", 0},
+    {TServiceState::ssStopped, "stopped", kStatusNotRunning},
+    {TServiceState::ssStartPending, "starting", kStatusNotRunning},
+    {TServiceState::ssStopPending, "stopping", kStatusNotRunning},
+    {TServiceState::ssOther, "paused", kStatusNotRunning},
+    {TServiceState::ssNotInstalled, "not installed", kStatusNotInstalled},
+};
+
 int Status() {
   const TServiceState state = platform::QueryServiceState(kServiceName);
-  const char* word = "paused";
-  switch (state) {
-    case TServiceState::ssNotInstalled:
-      word = "not installed";
-      break;
-    case TServiceState::ssStopped:
-      word = "stopped";
-      break;
-    case TServiceState::ssStartPending:
-      word = "starting";
-      break;
-    case TServiceState::ssStopPending:
-      word = "stopping";
-      break;
-    case TServiceState::ssRunning:
-      word = "running";
-      break;
-    case TServiceState::ssOther:
-      break;
+  for (const TStateText& text : kStates) {
+    if (text.State != state) continue;
+    std::printf("%s: %s\n", kServiceName, text.Word);
+    return text.ExitCode;
   }
-  std::printf("%s: %s\n", kServiceName, word);
-  if (state == TServiceState::ssRunning) return 0;
-  return state == TServiceState::ssNotInstalled ? kStatusNotInstalled : kStatusNotRunning;
+  return kStatusNotRunning;
 }
 
 // The service manager's entry: "run" on the same program folder, as the
