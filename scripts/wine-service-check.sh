@@ -2,9 +2,10 @@
 # The Windows installer and the service under Wine, one round: silent install
 # over a Config.Ini that must stay, the service DanvoreBridge started by
 # Wine's service manager answering a command file from the native simulator
-# over TCP, `net stop` ending the bridge cleanly ("APP Terminated"), the
-# errors of a second install, and a silent uninstall that leaves nothing of
-# the programs but keeps the shop's program folder.
+# over TCP, an upgrade in place, the error of a second `service install`,
+# `net stop` ending the bridge cleanly ("APP Terminated"), and a silent
+# uninstall that leaves nothing of the programs but keeps the shop's program
+# folder.
 #
 # Sourced by scripts/wine-tests.sh, whose helpers it uses (wine_run, wait_for,
 # windows_path, native_simulator, write_command_file, find_answer, E2E_PIDS,
@@ -20,13 +21,21 @@ service_leftovers_removed() {
 }
 
 # Wine ends its services as soon as no other Windows program runs (real
-# Windows does not): a console that reads a pipe nobody writes keeps one
-# running until the pipe is closed.
+# Windows does not): a console reading a pipe that a sleeping writer holds
+# open keeps one running until the clean-up ends both.
 start_keeper() {
   mkfifo "$E2E_DIR/keeper"
   wine_run cmd.exe /k <"$E2E_DIR/keeper" >/dev/null 2>&1 &
   E2E_PIDS+=("$!")
-  exec 8>"$E2E_DIR/keeper"
+  sleep 600 >"$E2E_DIR/keeper" &
+  E2E_PIDS+=("$!")
+}
+
+# True when the files $3... hold exactly $1 lines matching the pattern $2.
+lines_matching() {
+  local want=$1 pattern=$2
+  shift 2
+  [[ $(cat "$@" 2>/dev/null | grep -c -- "$pattern") -eq $want ]]
 }
 
 run_service_e2e() {
@@ -49,7 +58,8 @@ run_service_e2e() {
   local port
   port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$E2E_DIR/sim.out")
 
-  # The shop's settings exist before the install: the installer keeps them.
+  # The shop's settings exist before the install: the installer keeps them
+  # (the bridge itself rewrites them at a clerk's login).
   mkdir -p "$data"
   printf '[System]\r\nConnKind=1\r\nHost=127.0.0.1\r\nPort=%s\r\nInEncodingName=1253\r\nOutEncodingName=1253\r\nSourceDataPath=%s\r\nAnswerPath=%s\r\n' \
     "$port" "$(windows_path "$source")" "$(windows_path "$answers")" >"$data/Config.Ini"
@@ -81,6 +91,23 @@ run_service_e2e() {
   cmp -s "$answer" "$E2E_DIR/expected.Ans" || { echo "service: the answer differs"; failures=1; }
   echo "service: the service answered $(basename "$answer")"
 
+  # An upgrade: the installer again over the running service. It stops
+  # the service cleanly, keeps Config.Ini and starts the service again.
+  cp "$data/Config.Ini" "$E2E_DIR/Config.Ini.before"
+  status=0
+  wine_run "$installer" /S || status=$?
+  ((status == 0)) || { echo "service: the upgrade ended with exit $status"; failures=1; }
+  cmp -s "$data/Config.Ini" "$E2E_DIR/Config.Ini.before" || {
+    echo "service: the upgrade changed Config.Ini"; failures=1
+  }
+  grep -qs 'Debug\] APP Terminated' "$data"/log/*.log || {
+    echo "service: the upgrade did not stop the bridge cleanly"; failures=1
+  }
+  wine_run "$cli" service status >/dev/null 2>&1 || {
+    echo "service: not running after the upgrade:"; cat "$data/service.log"; failures=1
+  }
+  echo "service: upgraded in place"
+
   status=0
   wine_run "$cli" service install >"$E2E_DIR/again.out" 2>&1 || status=$?
   if ((status != 1)) || ! grep -q 'DanvoreBridge is already installed' "$E2E_DIR/again.out"; then
@@ -91,11 +118,11 @@ run_service_e2e() {
   wine_run net.exe stop "$SERVICE" >"$E2E_DIR/stop.out" 2>&1 || {
     echo "service: net stop failed:"; cat "$E2E_DIR/stop.out"; failures=1
   }
-  wait_for 20 grep -qs 'Debug\] APP Terminated' "$data"/log/*.log || {
+  # Wine's net stop may return before the service has reported its end.
+  wait_for 20 lines_matching 2 'Debug\] APP Terminated' "$data"/log/*.log || {
     echo "service: no clean stop in the log:"; tail -5 "$data"/log/*.log; failures=1
   }
-  # Wine's net stop may return before the service has reported its end.
-  wait_for 20 grep -qs "service $SERVICE: stopped, exit code 0" "$data/service.log" || {
+  wait_for 20 lines_matching 2 "service $SERVICE: stopped, exit code 0" "$data/service.log" || {
     echo "service: service.log does not show a clean stop:"; cat "$data/service.log"; failures=1
   }
   status=0
@@ -128,11 +155,10 @@ run_service_e2e() {
   ((failures == 0))
 }
 
-# The round, then whatever it left: the keeper, the service, the folders.
+# The round, then whatever it left in the prefix: the service, the folders.
 run_service_check() {
   local status=0
   run_service_e2e || status=$?
-  exec 8>&- 2>/dev/null || true
   service_leftovers_removed
   return "$status"
 }
