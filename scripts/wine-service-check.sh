@@ -16,19 +16,18 @@ SERVICE=DanvoreBridge
 # What an earlier, broken round may have left in the prefix: the
 # auto-start service would start at every Wine start-up.
 service_leftovers_removed() {
+  wine_run net.exe stop "$SERVICE" >/dev/null 2>&1 || true
   wine_run sc.exe delete "$SERVICE" >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX/drive_c/Program Files/DANVORE" "$WINEPREFIX/drive_c/ProgramData/DANVORE"
 }
 
-# Wine ends its services as soon as no other Windows program runs (real
-# Windows does not): a console reading a pipe that a sleeping writer holds
-# open keeps one running until the clean-up ends both.
-start_keeper() {
-  mkfifo "$E2E_DIR/keeper"
-  wine_run cmd.exe /k <"$E2E_DIR/keeper" >/dev/null 2>&1 &
-  E2E_PIDS+=("$!")
-  sleep 600 >"$E2E_DIR/keeper" &
-  E2E_PIDS+=("$!")
+# After a failed round: every process still running in the prefix ends (the
+# bridge, an ordinary process for Wine, would keep Wine's services running).
+end_wine_processes() {
+  local server
+  server="$(dirname "$WINE64")/wineserver"
+  [[ -x $server ]] || server=$(command -v wineserver || true)
+  if [[ -n $server ]]; then "$server" -k 2>/dev/null || true; fi
 }
 
 # True when the files $3... hold exactly $1 lines matching the pattern $2.
@@ -65,7 +64,6 @@ run_service_e2e() {
     "$port" "$(windows_path "$source")" "$(windows_path "$answers")" >"$data/Config.Ini"
   cp "$data/Config.Ini" "$E2E_DIR/Config.Ini.before"
 
-  start_keeper
   local status=0
   wine_run "$installer" /S || status=$?
   ((status == 0)) || { echo "service: the silent install ended with exit $status"; return 1; }
@@ -160,5 +158,6 @@ run_service_check() {
   local status=0
   run_service_e2e || status=$?
   service_leftovers_removed
+  if ((status != 0)); then end_wine_processes; fi
   return "$status"
 }

@@ -54,7 +54,9 @@ if [[ -d $LOCALE_DIR/el_GR.UTF-8 ]]; then
 else
   echo "wine-tests: no el_GR locale source (Debian package locales): ANSI code page stays 1252"
 fi
-wine_run() { env "${WINE_ENV[@]}" "$WINE64" "$@"; }
+# Without the shared lock of the build folder (fd 9, below): Wine's own
+# processes may outlive a test and would hold it.
+wine_run() { env 9>&- "${WINE_ENV[@]}" "$WINE64" "$@"; }
 
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   echo "wine-tests: creating the Wine prefix $WINEPREFIX (once)"
@@ -145,7 +147,7 @@ run_e2e() {
 
   local winhome
   winhome=$(windows_path "$home")
-  env "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$winhome" run </dev/null >"$E2E_DIR/cli.out" 2>&1 &
+  env 9>&- "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$winhome" run </dev/null >"$E2E_DIR/cli.out" 2>&1 &
   local cli_pid=$!
   E2E_PIDS+=("$cli_pid")
   wait_for 60 grep -qs 'program folder' "$E2E_DIR/cli.out" || {
@@ -154,7 +156,7 @@ run_e2e() {
 
   # The instance lock: a second copy on the same folder is refused.
   local second=0
-  timeout 60 env "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$winhome" run </dev/null \
+  timeout 60 env 9>&- "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$winhome" run </dev/null \
     >"$E2E_DIR/second.out" 2>&1 || second=$?
   if ((second != 1)) || ! grep -q 'App is already running!' "$E2E_DIR/second.out"; then
     echo "e2e: the second instance was not refused (exit $second):"; cat "$E2E_DIR/second.out"
@@ -202,7 +204,7 @@ run_greek_home() {
   E2E_DIR=$(mktemp -d /tmp/danvore-wine-home.XXXXXX)
   local home=$E2E_DIR/Ταμείο
   mkdir -p "$home"
-  env "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$(windows_path "$home")" run </dev/null \
+  env 9>&- "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$(windows_path "$home")" run </dev/null \
     >"$E2E_DIR/cli.out" 2>&1 &
   local cli_pid=$!
   E2E_PIDS+=("$cli_pid")
@@ -281,7 +283,7 @@ for program in "${PROGRAMS[@]}"; do
   rm -f "$xml"
   status=0
   # A hung program must not hang CI: five minutes is far above any run.
-  timeout -k 10 300 env "${WINE_ENV[@]}" "$WINE64" "$exe" --gtest_color=no \
+  timeout -k 10 300 env 9>&- "${WINE_ENV[@]}" "$WINE64" "$exe" --gtest_color=no \
     --gtest_output="xml:$(windows_path "$xml")" </dev/null >"$log" 2>&1 ||
     status=$?
   read -r ok bad skipped < <(count_results "$xml")
