@@ -2,8 +2,8 @@
 # danvore-ecr-sim, the documents, the man pages and, on Linux, the systemd
 # service) and "desktop" (the Qt program). On Linux CPack makes the Debian
 # packages "danvore" and "danvore-desktop" (cpack -G DEB in the build
-# folder); the Windows build can take another generator (NSIS) for the same
-# components.
+# folder); on Windows the NSIS installer takes the "bridge" component
+# (DanvoreNsis.cmake).
 
 include(GNUInstallDirs)
 
@@ -95,6 +95,8 @@ simulator danvore-ecr-sim.")
   set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME danvore-desktop)
   set(CPACK_DEBIAN_DESKTOP_DESCRIPTION
       "The bridge with its settings window, the manual register operations and a tray icon.")
+else()
+  include(DanvoreNsis)
 endif()
 
 include(CPack)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds every non-Qt target for Windows with MinGW-w64 (static runtime: the
 # programs need no DLLs beside them), so the *_win32.cpp files of the platform
-# layer compile on every change. scripts/wine-tests.sh runs the result.
+# layer compile on every change, then the installer with CPack's NSIS
+# generator ($BUILD/danvore-<version>-win64.exe). scripts/wine-tests.sh runs
+# the result.
 # Environment: DANVORE_WINDOWS_BUILD (default build/windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,4 +18,9 @@ cmake -S . -B "$BUILD" -G Ninja \
   -DDANVORE_BUILD_UI=OFF -DDANVORE_BUILD_BENCH=OFF -DDANVORE_BUILD_FUZZ=OFF \
   -DDANVORE_BUILD_TESTS=ON >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
-echo "cross-windows: built $(find "$BUILD" -maxdepth 3 -name '*.exe' | wc -l) Windows executables in $BUILD"
+(cd "$BUILD" && cpack -G NSIS >/dev/null) || {
+  echo "cross-windows: cpack -G NSIS failed; see $BUILD/_CPack_Packages/win64/NSIS/NSISOutput.log" >&2
+  exit 1
+}
+echo "cross-windows: built $(find "$BUILD" -maxdepth 3 -name '*.exe' | wc -l) Windows executables in $BUILD," \
+  "the installer $(cd "$BUILD" && ls danvore-*-win64.exe)"

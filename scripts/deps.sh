@@ -11,7 +11,7 @@ PACKAGES=(
   help2man dpkg-dev fakeroot systemd
   qt6-base-dev
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 nsis
   wine64 locales
   xvfb xauth
   clang-format

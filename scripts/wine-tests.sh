@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build (scripts/cross-windows.sh) under Wine: every Windows
-# test program, then the end-to-end check in which danvore-cli.exe talks TCP
-# to the native simulator. Prints "N passed, M failed"; non-zero on failure.
+# test program, then the end-to-end checks in which danvore-cli.exe talks TCP
+# to the native simulator, from a console and as the service that the
+# installer sets up (scripts/wine-service-check.sh). Prints "N passed, M
+# failed"; non-zero on failure.
 #
 # Usage: wine-tests.sh [--no-e2e]
 # Environment: DANVORE_WINDOWS_BUILD (default build/windows),
@@ -52,7 +54,9 @@ if [[ -d $LOCALE_DIR/el_GR.UTF-8 ]]; then
 else
   echo "wine-tests: no el_GR locale source (Debian package locales): ANSI code page stays 1252"
 fi
-wine_run() { env "${WINE_ENV[@]}" "$WINE64" "$@"; }
+# Without the shared lock of the build folder (fd 9, below): Wine's own
+# processes may outlive a test and would hold it.
+wine_run() { env 9>&- "${WINE_ENV[@]}" "$WINE64" "$@"; }
 
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   echo "wine-tests: creating the Wine prefix $WINEPREFIX (once)"
@@ -108,6 +112,13 @@ write_command_file() {
   printf '11/1/0\r\nSL/\xca\xc1\xd6\xc5\xd3/5201234567890/2/1,50/1\r\nSL/WATER/5201111111117/1/0,50/0\r\nCR/1/3,50\r\n' >"$1"
 }
 
+# Sets `answer` to the first R001_*.Ans under the folder $1; false while
+# there is none.
+find_answer() {
+  answer=$(find "$1" -name 'R001_*.Ans' -print -quit 2>/dev/null)
+  [[ -n $answer ]]
+}
+
 run_e2e() {
   local sim cli
   sim=$(native_simulator)
@@ -136,7 +147,7 @@ run_e2e() {
 
   local winhome
   winhome=$(windows_path "$home")
-  env "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$winhome" run </dev/null >"$E2E_DIR/cli.out" 2>&1 &
+  env 9>&- "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$winhome" run </dev/null >"$E2E_DIR/cli.out" 2>&1 &
   local cli_pid=$!
   E2E_PIDS+=("$cli_pid")
   wait_for 60 grep -qs 'program folder' "$E2E_DIR/cli.out" || {
@@ -145,7 +156,7 @@ run_e2e() {
 
   # The instance lock: a second copy on the same folder is refused.
   local second=0
-  timeout 60 env "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$winhome" run </dev/null \
+  timeout 60 env 9>&- "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$winhome" run </dev/null \
     >"$E2E_DIR/second.out" 2>&1 || second=$?
   if ((second != 1)) || ! grep -q 'App is already running!' "$E2E_DIR/second.out"; then
     echo "e2e: the second instance was not refused (exit $second):"; cat "$E2E_DIR/second.out"
@@ -157,11 +168,7 @@ run_e2e() {
   write_command_file "$source/R001.tmp"
   mv "$source/R001.tmp" "$source/R001.txt"
   local answer=""
-  find_answer() {
-    answer=$(find "$answers" -name 'R001_*.Ans' -print -quit 2>/dev/null)
-    [[ -n $answer ]]
-  }
-  wait_for 60 find_answer || {
+  wait_for 60 find_answer "$answers" || {
     echo "e2e: no R001_*.Ans within 60 s"; cat "$E2E_DIR/cli.out"
     find "$E2E_DIR" -type f | sed 's/^/  /'
     return 1
@@ -197,7 +204,7 @@ run_greek_home() {
   E2E_DIR=$(mktemp -d /tmp/danvore-wine-home.XXXXXX)
   local home=$E2E_DIR/Ταμείο
   mkdir -p "$home"
-  env "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$(windows_path "$home")" run </dev/null \
+  env 9>&- "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$(windows_path "$home")" run </dev/null \
     >"$E2E_DIR/cli.out" 2>&1 &
   local cli_pid=$!
   E2E_PIDS+=("$cli_pid")
@@ -276,7 +283,7 @@ for program in "${PROGRAMS[@]}"; do
   rm -f "$xml"
   status=0
   # A hung program must not hang CI: five minutes is far above any run.
-  timeout -k 10 300 env "${WINE_ENV[@]}" "$WINE64" "$exe" --gtest_color=no \
+  timeout -k 10 300 env 9>&- "${WINE_ENV[@]}" "$WINE64" "$exe" --gtest_color=no \
     --gtest_output="xml:$(windows_path "$xml")" </dev/null >"$log" 2>&1 ||
     status=$?
   read -r ok bad skipped < <(count_results "$xml")
@@ -317,6 +324,9 @@ if ((RUN_E2E)); then
   trap e2e_cleanup EXIT
   run_check e2e-cli-run run_e2e
   run_check e2e-greek-home run_greek_home
+  # shellcheck source=scripts/wine-service-check.sh
+  source "$ROOT/scripts/wine-service-check.sh"
+  run_check e2e-service-installer run_service_check
 fi
 
 echo "$passed passed, $failed failed"

@@ -129,6 +129,7 @@ int RunBridge(const TRunOptions& options) {
   }
   std::printf("danvore-cli run: program folder %s, Ctrl+C stops\n", ProgramDir().c_str());
   std::fflush(stdout);
+  platform::ReportRunning();
   TConsoleLog console(stdout);
   TStatusReporter status(*bridge.Manager(), ProgramDir());
   platform::NotifyReady("watching " + config.SourceDataPath);

@@ -16,6 +16,9 @@ struct TCommand {
 };
 
 TCommand AddRunCommand(CLI::App& App);
+// "service" with install, uninstall, start, stop, status and the hidden run,
+// the entry the Windows service manager starts.
+TCommand AddServiceCommand(CLI::App& App);
 TCommand AddCheckCommand(CLI::App& App);
 TCommand AddConfigCheckCommand(CLI::App& App);
 TCommand AddStatusCommand(CLI::App& App);

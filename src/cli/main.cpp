@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
                                       cli::AddConfigCheckCommand(app), cli::AddStatusCommand(app)};
   for (cli::TCommand& manual : cli::AddManualCommands(app))
     commands.push_back(std::move(manual));
+  commands.push_back(cli::AddServiceCommand(app));
 
   if (const auto exitCode =
           ParseCommandLine(app, platform::CommandLineArgs(argc, argv), std::cout, std::cerr))

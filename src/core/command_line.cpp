@@ -41,9 +41,11 @@ void SetUpCommandLine(CLI::App& App, const std::string& Name) {
 std::string ParseErrorMessage(const CLI::App& App, const CLI::Error& Error) {
   const std::vector<std::string> extras = App.remaining(true);
   // CLI11 reports a word that names no subcommand only as a missing
-  // subcommand: name the word instead.
-  const bool hasCommands = !App.get_subcommands({}).empty();
-  if (hasCommands && App.get_subcommands().empty())
+  // subcommand: name the word instead, at the level it was given.
+  const CLI::App* level = &App;
+  while (!level->get_subcommands().empty())
+    level = level->get_subcommands().front();
+  if (!level->get_subcommands({}).empty())
     for (const std::string& word : extras)
       if (!word.empty() && word.front() != '-') return "unknown command '" + word + "'";
   // CLI11 lists unexpected arguments last one first.

@@ -11,6 +11,10 @@ namespace danvore::platform {
 // Full path of the running executable.
 std::string ExecutablePath();
 
+// The path made absolute against the current folder ("." and ".." taken
+// out on Windows); unchanged when it is absolute already or cannot be made.
+std::string AbsolutePath(const std::string& path);
+
 // The platform's path separator ('\\' on Windows, '/' elsewhere).
 char PathSeparator();
 bool IsPathSeparator(char c);

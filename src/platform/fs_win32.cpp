@@ -56,6 +56,17 @@ std::string ExecutablePath() {
   }
 }
 
+std::string AbsolutePath(const std::string& path) {
+  const std::wstring wide = Utf8ToWide(path);
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (written == 0 || written >= n) return path;
+  full.resize(written);
+  return WideToUtf8(full);
+}
+
 char PathSeparator() {
   return '\\';
 }

@@ -18,8 +18,9 @@ class TInstanceLock {
  public:
   // The lock of a program folder. POSIX: an flock on the file
   // ".danvore.lock" in the folder; Failed when that is a symbolic link or
-  // not a regular file. Windows: a mutex whose name is derived from the
-  // folder's full path.
+  // not a regular file. Windows: a mutex in the global namespace (seen from
+  // every session, a service's too) whose name is derived from the folder's
+  // full path; Busy also when another account's mutex cannot be opened.
   static TInstanceLock ForFolder(const std::string& folder);
   // A lock by name. POSIX: an flock on "<name>.lock" in $XDG_RUNTIME_DIR,
   // else "/tmp/<name>-<uid>.lock"; Failed when that is a symbolic link, not

@@ -28,8 +28,14 @@ struct TLockAttempt {
 
 TLockAttempt CreateNamedMutex(const std::wstring& name) {
   TLockAttempt attempt;
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+  // Only the right to wait is asked for: the mutex of a service's account
+  // grants an administrator no more, and a denied open means it exists.
+  HANDLE mutex = ::CreateMutexExW(nullptr, name.c_str(), 0, SYNCHRONIZE);
   const DWORD error = ::GetLastError();
+  if (mutex == nullptr && error == ERROR_ACCESS_DENIED) {
+    attempt.State = TLockState::Busy;
+    return attempt;
+  }
   if (mutex == nullptr) {
     attempt.ErrorText = SystemErrorText(static_cast<int>(error));
     return attempt;
@@ -84,7 +90,9 @@ TInstanceLock::~TInstanceLock() = default;
 
 TInstanceLock TInstanceLock::ForFolder(const std::string& folder) {
   wchar_t name[64];
-  std::swprintf(name, 64, L"DANVORE-%016llx",
+  // In the global namespace: a service runs in a session of its own, and a
+  // manual operation in a user's session must see it.
+  std::swprintf(name, 64, L"Global\\DANVORE-%016llx",
                 static_cast<unsigned long long>(Fnv1a(NormalisedFolder(folder))));
   TLockAttempt attempt = CreateNamedMutex(name);
   return TInstanceLock(std::move(attempt.Impl), attempt.State, std::move(attempt.ErrorText));

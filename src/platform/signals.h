@@ -24,6 +24,10 @@ void CatchReopenSignal();
 // CatchReopenSignal, a reopen request.
 TSignalKind WaitForSignal(int milliseconds);
 
+// Tells whoever started the program that it works now: on Windows the
+// service that runs it as its child (service.h) waits for this.
+void ReportRunning();
+
 // Tells the system that the program has finished stopping. Windows ends a
 // program as soon as its handler of a console close, log-off or shut-down
 // returns, so that handler waits (a few seconds at most) for this call.

@@ -65,6 +65,10 @@ TSignalKind WaitForSignal(int milliseconds) {
   return signal == SIGHUP ? TSignalKind::skReopen : TSignalKind::skStop;
 }
 
+void ReportRunning() {
+  // Nobody here waits for it.
+}
+
 void StopSignalHandled() {
   // A POSIX process ends when it returns from main, not when a signal has
   // been taken: nothing waits for this.

@@ -47,6 +47,10 @@ std::wstring StopEventName(int processId) {
   return L"Local\\DanvoreStop-" + std::to_wstring(processId);
 }
 
+std::wstring RunningEventName(int processId) {
+  return L"Local\\DanvoreRunning-" + std::to_wstring(processId);
+}
+
 void CatchStopSignals() {
   ConsoleStop();
   NamedStop();
@@ -68,6 +72,14 @@ void CatchReopenSignal() {
 
 TSignalKind WaitForSignal(int milliseconds) {
   return WaitForStopSignal(milliseconds) ? TSignalKind::skStop : TSignalKind::skNone;
+}
+
+void ReportRunning() {
+  HANDLE event = ::OpenEventW(EVENT_MODIFY_STATE, FALSE,
+                              RunningEventName(static_cast<int>(::GetCurrentProcessId())).c_str());
+  if (event == nullptr) return;
+  ::SetEvent(event);
+  ::CloseHandle(event);
 }
 
 void StopSignalHandled() {

@@ -45,6 +45,22 @@ TEST(PathSeparatorTest, TrailingDelimiterIsAddedOnce) {
   EXPECT_FALSE(IsPathSeparator('a'));
 }
 
+// A service starts in the system's folder: the program folder it is given
+// must not depend on where the installing command ran.
+TEST(AbsolutePathTest, RelativePathsGoUnderTheCurrentFolder) {
+  const std::string here = IncludeTrailingPathDelimiter(std::filesystem::current_path().string());
+  const struct {
+    std::string In;
+    std::string Out;
+  } cases[] = {
+      {"shop", here + "shop"},
+      {"shop" + kSep + "log", here + "shop" + kSep + "log"},
+      {here + "shop", here + "shop"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AbsolutePath(c.In), c.Out) << c.In;
+}
+
 TEST(ForceDirectoriesTest, CreatesParentsAndRefusesFilesInTheWay) {
   TTempDir dir;
   ASSERT_TRUE(AppendToFile(dir / "file", "x"));

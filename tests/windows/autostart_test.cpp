@@ -1,5 +1,6 @@
-// Starting with Windows: the value "DanvoreDriver" under the Run key of the
-// local machine. The fixture puts back whatever value was there before.
+// Starting with Windows: the value "DanvoreDriver" under the user's own Run
+// key, and the machine-wide value of earlier versions taken away. The
+// fixture puts back whatever values were there before.
 #include "platform/autostart.h"
 
 #include <windows.h>
@@ -18,15 +19,15 @@ namespace {
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kValue = L"DanvoreDriver";
 
-// The Run value as the registry holds it; nothing when it is missing.
-std::optional<std::wstring> RunValue() {
+// The Run value under Root as the registry holds it; nothing when missing.
+std::optional<std::wstring> RunValue(HKEY Root) {
   DWORD bytes = 0;
-  if (::RegGetValueW(HKEY_LOCAL_MACHINE, kRunKey, kValue, RRF_RT_REG_SZ, nullptr, nullptr,
-                     &bytes) != ERROR_SUCCESS)
+  if (::RegGetValueW(Root, kRunKey, kValue, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+      ERROR_SUCCESS)
     return std::nullopt;
   std::wstring value(bytes / sizeof(wchar_t), L'\0');
-  if (::RegGetValueW(HKEY_LOCAL_MACHINE, kRunKey, kValue, RRF_RT_REG_SZ, nullptr, value.data(),
-                     &bytes) != ERROR_SUCCESS)
+  if (::RegGetValueW(Root, kRunKey, kValue, RRF_RT_REG_SZ, nullptr, value.data(), &bytes) !=
+      ERROR_SUCCESS)
     return std::nullopt;
   value.resize(bytes / sizeof(wchar_t));
   while (!value.empty() && value.back() == L'\0')
@@ -34,7 +35,24 @@ std::optional<std::wstring> RunValue() {
   return value;
 }
 
-bool MayWriteRunKey() {
+// Sets (or, without a value, removes) the Run value under Root; false when
+// the key cannot be written.
+bool PutRunValue(HKEY Root, const std::optional<std::wstring>& Value) {
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(Root, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  LSTATUS status = ERROR_SUCCESS;
+  if (Value)
+    status = ::RegSetValueExW(key, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(Value->c_str()),
+                              static_cast<DWORD>((Value->size() + 1) * sizeof(wchar_t)));
+  else
+    ::RegDeleteValueW(key, kValue);
+  ::RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+bool MayWriteMachineRunKey() {
   HKEY key = nullptr;
   if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
     return false;
@@ -44,56 +62,61 @@ bool MayWriteRunKey() {
 
 class WindowsAutoStartTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = RunValue(); }
+  void SetUp() override {
+    savedUser_ = RunValue(HKEY_CURRENT_USER);
+    savedMachine_ = RunValue(HKEY_LOCAL_MACHINE);
+  }
   void TearDown() override {
-    if (!MayWriteRunKey()) return;
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-      return;
-    if (saved_) {
-      ::RegSetValueExW(key, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_->c_str()),
-                       static_cast<DWORD>((saved_->size() + 1) * sizeof(wchar_t)));
-    } else {
-      ::RegDeleteValueW(key, kValue);
-    }
-    ::RegCloseKey(key);
+    PutRunValue(HKEY_CURRENT_USER, savedUser_);
+    if (MayWriteMachineRunKey()) PutRunValue(HKEY_LOCAL_MACHINE, savedMachine_);
   }
 
- protected:
-  std::optional<std::wstring> saved_;
+  std::optional<std::wstring> savedUser_;
+  std::optional<std::wstring> savedMachine_;
 };
 
-TEST_F(WindowsAutoStartTest, TheLocationIsTheRunValueOfTheLocalMachine) {
+TEST_F(WindowsAutoStartTest, TheLocationIsTheRunValueOfTheUser) {
   EXPECT_EQ(AutoStartLocation(),
-            "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\DanvoreDriver");
+            "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\DanvoreDriver");
 }
 
-TEST_F(WindowsAutoStartTest, OnWritesTheProgramPathAndOffRemovesIt) {
-  if (!MayWriteRunKey()) GTEST_SKIP() << "no administrator rights for the Run key";
-  const std::string paths[] = {
-      "C:\\Program Files\\Danvore\\danvore.exe",
-      "Z:\\tmp\\Ταμείο 2\\danvore.exe",
+TEST_F(WindowsAutoStartTest, OnWritesTheProgramPathForTheUserAndOffRemovesIt) {
+  const struct {
+    std::string Path;
+    std::wstring Value;  // as Windows must read it: quoted when it holds a blank
+  } cases[] = {
+      {"C:\\Danvore\\danvore.exe", L"C:\\Danvore\\danvore.exe"},
+      {"C:\\Program Files\\Danvore\\danvore.exe", L"\"C:\\Program Files\\Danvore\\danvore.exe\""},
+      {"Z:\\tmp\\Ταμείο 2\\danvore.exe", L"\"Z:\\tmp\\Ταμείο 2\\danvore.exe\""},
   };
-  for (const std::string& path : paths) {
-    SetAutoStart(true, path);
-    EXPECT_EQ(RunValue(), Utf8ToWide(path)) << path;
+  for (const auto& c : cases) {
+    SetAutoStart(true, c.Path);
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER), c.Value) << c.Path;
   }
-  SetAutoStart(false, paths[0]);
-  EXPECT_FALSE(RunValue().has_value());
+  SetAutoStart(false, cases[0].Path);
+  EXPECT_FALSE(RunValue(HKEY_CURRENT_USER).has_value());
   // Nothing to remove is no error.
-  EXPECT_NO_THROW(SetAutoStart(false, paths[0]));
-  EXPECT_FALSE(RunValue().has_value());
+  EXPECT_NO_THROW(SetAutoStart(false, cases[0].Path));
+  EXPECT_FALSE(RunValue(HKEY_CURRENT_USER).has_value());
 }
 
-TEST_F(WindowsAutoStartTest, WithoutAdministratorRightsTheFailureIsReported) {
-  if (MayWriteRunKey()) GTEST_SKIP() << "running with administrator rights";
-  try {
-    SetAutoStart(true, "C:\\Danvore\\danvore.exe");
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Failed to set data for 'DanvoreDriver'");
+TEST_F(WindowsAutoStartTest, TheMachineValueOfAnEarlierVersionIsTakenAway) {
+  if (!MayWriteMachineRunKey()) GTEST_SKIP() << "no administrator rights for the machine's Run key";
+  for (const bool on : {true, false}) {
+    ASSERT_TRUE(PutRunValue(HKEY_LOCAL_MACHINE, L"C:\\Danvore\\danvore.exe"));
+    SetAutoStart(on, "C:\\Danvore\\danvore.exe");
+    EXPECT_FALSE(RunValue(HKEY_LOCAL_MACHINE).has_value()) << on;
+    EXPECT_EQ(RunValue(HKEY_CURRENT_USER).has_value(), on);
   }
-  EXPECT_EQ(RunValue(), saved_);
+}
+
+TEST_F(WindowsAutoStartTest, WithoutAdministratorRightsTheUserValueIsStillWritten) {
+  if (MayWriteMachineRunKey()) GTEST_SKIP() << "running with administrator rights";
+  if (savedMachine_) GTEST_SKIP() << "an earlier version's machine value is present";
+  SetAutoStart(true, "C:\\Danvore\\danvore.exe");
+  EXPECT_EQ(RunValue(HKEY_CURRENT_USER), L"C:\\Danvore\\danvore.exe");
+  SetAutoStart(false, "C:\\Danvore\\danvore.exe");
+  EXPECT_FALSE(RunValue(HKEY_CURRENT_USER).has_value());
 }
 
 }  // namespace
