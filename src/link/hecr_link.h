@@ -96,6 +96,9 @@ class THecrLink {
   // Runs the frame check over the gathered bytes and logs it; after a
   // rejected frame the bytes behind it are checked again at once.
   TCheckCode CheckGathered(TBytes& wBuf);
+  // The check a transport may end its read on (TReplyCheck): whether the
+  // gathered bytes and `Read` behind them hold what CheckGathered accepts.
+  bool HoldsWholeReply(const TBytes& Read) const;
 
   bool FSocketLayer = false;
   bool FConnected = false;

@@ -2,6 +2,8 @@
 // can swap a real port for a fake. Every failure raises EConnect.
 #pragma once
 
+#include <functional>
+
 #include "core/bytes.h"
 
 namespace danvore {
@@ -12,6 +14,11 @@ struct TWriteArgs {
   int TimeOut = 0;
 };
 
+// Whether the bytes of the read in progress, behind those the link already
+// gathered, hold a whole reply that passes the frame checks and answers the
+// request in flight.
+using TReplyCheck = std::function<bool(const TBytes& Read)>;
+
 class ITransport {
  public:
   virtual ~ITransport() = default;
@@ -20,6 +27,10 @@ class ITransport {
   virtual void WriteFrame(const TWriteArgs& Args) = 0;
   // What arrives in one read step, possibly nothing.
   virtual TBytes ReadAvailable() = 0;
+  // Given by the link when it opens the transport: a transport whose reads
+  // end on a quiet line may end one as soon as a whole reply is there. The
+  // others need not keep it.
+  virtual void SetReplyCheck(TReplyCheck Check) { static_cast<void>(Check); }
 };
 
 }  // namespace danvore

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
 #include "platform/file_handle_posix.h"
 #include "platform/fs.h"
+#include "platform/syserror.h"
 
 namespace danvore::platform {
 
@@ -123,25 +125,36 @@ bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
-std::optional<TDirEntry> FindFirstEntry(const std::string& folder, const std::string& pattern) {
+std::vector<std::string> ListMatchingNames(const std::string& folder, const std::string& pattern) {
+  std::vector<std::string> names;
   std::unique_ptr<DIR, TDirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) return std::nullopt;
+  if (!dir) return names;
   // Windows matches wildcards without regard to case; so does the bridge.
   while (const struct dirent* item = ::readdir(dir.get())) {
-    const std::string name = item->d_name;
-    if (name == "." || name == "..") continue;
-    if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
-    TDirEntry entry;
-    entry.Name = name;
-    entry.Path = IncludeTrailingPathDelimiter(folder) + name;
-    struct stat st {};
-    if (::stat(entry.Path.c_str(), &st) == 0) {
-      entry.IsFile = S_ISREG(st.st_mode);
-      entry.SecondsSinceModified = SecondsSince(st.st_mtim);
-    }
-    return entry;
+    const char* name = item->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (::fnmatch(pattern.c_str(), name, FNM_CASEFOLD) == 0) names.emplace_back(name);
   }
-  return std::nullopt;
+  return names;
+}
+
+std::optional<TDirEntry> EntryOf(const std::string& folder, const std::string& name) {
+  TDirEntry entry;
+  entry.Name = name;
+  entry.Path = IncludeTrailingPathDelimiter(folder) + name;
+  struct stat st {};
+  if (::stat(entry.Path.c_str(), &st) != 0) return std::nullopt;
+  entry.IsFile = S_ISREG(st.st_mode);
+  entry.SecondsSinceModified = SecondsSince(st.st_mtim);
+  return entry;
+}
+
+TOpenCheck CheckReadable(const std::string& path, std::string& cause) {
+  // Non-blocking, so that a FIFO put in the file's place cannot hold the worker.
+  TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Valid()) return ocReadable;
+  cause = LastSystemErrorText();
+  return ocRefused;
 }
 
 }  // namespace danvore::platform

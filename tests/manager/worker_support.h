@@ -82,6 +82,7 @@ class THookTransport : public ITransport {
     FInner->WriteFrame(Args);
   }
   TBytes ReadAvailable() override { return FInner->ReadAvailable(); }
+  void SetReplyCheck(TReplyCheck Check) override { FInner->SetReplyCheck(std::move(Check)); }
 
  private:
   std::unique_ptr<ITransport> FInner;
