@@ -1,11 +1,9 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -131,9 +129,8 @@ std::vector<std::string> ListMatchingNames(const std::string& folder, const std:
   if (!dir) return names;
   // Windows matches wildcards without regard to case; so does the bridge.
   while (const struct dirent* item = ::readdir(dir.get())) {
-    const char* name = item->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    if (::fnmatch(pattern.c_str(), name, FNM_CASEFOLD) == 0) names.emplace_back(name);
+    const std::string_view name = item->d_name;
+    if (name != "." && name != ".." && WildcardMatch(pattern, name)) names.emplace_back(name);
   }
   return names;
 }
