@@ -16,6 +16,8 @@
 
 namespace danvore::platform {
 
+class TWatchedNames;
+
 enum TWriteState : std::uint8_t {
   wsUnknown = 0,  // nothing seen since the watch started or since changes were lost
   wsWriting,      // created or changed, and not closed by its writer since
@@ -55,6 +57,11 @@ class TFolderWatch {
 
  private:
   struct Impl;
+  TWatchedNames& Names();
+  // The system's wait: at most `milliseconds` for a wake-up or a change;
+  // true when woken, or when files in writing are due to be tried again.
+  bool WaitForSignal(std::int64_t milliseconds);
+
   std::unique_ptr<Impl> impl_;
 };
 

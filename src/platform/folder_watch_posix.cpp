@@ -6,12 +6,10 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <unordered_map>
 
-#include "platform/clock.h"
 #include "platform/file_handle_posix.h"
 #include "platform/folder_watch.h"
-#include "platform/fs.h"
+#include "platform/folder_watch_names.h"
 
 namespace danvore::platform {
 
@@ -35,71 +33,57 @@ bool LinkedIn(const std::string& path) {
 struct TFolderWatch::Impl {
   TFd WakeFd{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   std::unique_ptr<TFd> Notify;
-  std::string Folder;
-  std::string Pattern;
-  std::unordered_map<std::string, TWriteState> States;
-  // A change read that may have completed a file, not yet told by Wait.
-  bool Pending = false;
+  TWatchedNames Names;
 
   void Read();
-  void Apply(const struct inotify_event& event, bool& lost);
-  bool TakePending() {
-    const bool pending = Pending;
-    Pending = false;
-    return pending;
-  }
+  // False when the event says that the folder is gone.
+  bool Apply(const struct inotify_event& event);
   void Close() {
     Notify.reset();
-    States.clear();
+    Names.Reset();
   }
 };
 
 void TFolderWatch::Impl::Read() {
   alignas(struct inotify_event) char buffer[kEventBuffer];
   bool lost = false;
-  while (Notify) {
+  while (Notify && !lost) {
     const ssize_t got = ::read(Notify->Get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
-      Apply(*event, lost);
+      lost = !Apply(*event) || lost;
       at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
     }
-    if (lost) Close();
   }
+  if (!lost) return;
+  Close();
+  Names.Mark();
 }
 
-void TFolderWatch::Impl::Apply(const struct inotify_event& event, bool& lost) {
+bool TFolderWatch::Impl::Apply(const struct inotify_event& event) {
   if ((event.mask & IN_Q_OVERFLOW) != 0) {
-    // Changes were lost: nothing seen before can be trusted any more.
-    States.clear();
-    Pending = true;
-    return;
+    Names.Lost();
+    return true;
   }
-  if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
-    lost = true;
-    Pending = true;
-    return;
-  }
-  if (event.len == 0) return;
+  if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) return false;
+  if (event.len == 0) return true;
   const std::string name = event.name;
-  if (!WildcardMatch(Pattern, name)) return;
+  if (!Names.Follows(name)) return true;
   if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0 || (event.mask & IN_ISDIR) != 0) {
-    States.erase(name);
+    Names.Forget(name);
   } else if ((event.mask & (IN_MOVED_TO | IN_CLOSE_WRITE)) != 0) {
-    States[name] = wsComplete;
-    Pending = true;
+    Names.Set(name, wsComplete);
   } else if ((event.mask & IN_CREATE) != 0) {
-    const bool whole = LinkedIn(IncludeTrailingPathDelimiter(Folder) + name);
-    States[name] = whole ? wsComplete : wsWriting;
-    Pending = Pending || whole;
+    Names.Set(name, LinkedIn(Names.PathOf(name)) ? wsComplete : wsWriting);
   } else if ((event.mask & IN_MODIFY) != 0) {
-    States[name] = wsWriting;
+    Names.Set(name, wsWriting);
   } else if ((event.mask & IN_ATTRIB) != 0) {
     // Rights may have changed: a file that could not be read may be now.
-    Pending = true;
+    Names.Mark();
   }
+  return true;
 }
 
 TFolderWatch::TFolderWatch() : impl_(std::make_unique<Impl>()) {}
@@ -114,40 +98,37 @@ bool TFolderWatch::Start(const std::string& folder, const std::string& pattern) 
   if (!notify->Valid() || ::inotify_add_watch(notify->Get(), folder.c_str(), kWatchMask) < 0)
     return false;
   impl_->Notify = std::move(notify);
-  impl_->Folder = folder;
-  impl_->Pattern = pattern;
+  impl_->Names.Follow(folder, pattern);
   return true;
 }
 
 void TFolderWatch::Stop() {
   impl_->Close();
-  impl_->Pending = false;
 }
 
 bool TFolderWatch::Watching() const {
   return impl_->Notify != nullptr;
 }
 
-bool TFolderWatch::Wait(int milliseconds) {
-  Refresh();
-  if (impl_->TakePending()) return true;
-  const std::int64_t deadline = MonotonicMs() + (milliseconds < 0 ? 0 : milliseconds);
-  for (;;) {
-    const std::int64_t left = deadline - MonotonicMs();
-    if (left <= 0) return false;
-    struct pollfd waiters[2] = {{impl_->WakeFd.Get(), POLLIN, 0},
-                                {impl_->Notify ? impl_->Notify->Get() : -1, POLLIN, 0}};
-    const int ready = ::poll(waiters, 2, static_cast<int>(left));
-    if (ready < 0 && errno != EINTR) return false;
-    if ((waiters[0].revents & POLLIN) != 0) {
-      std::uint64_t count = 0;
-      // Resets the counter; the wake-up is taken.
-      if (::read(impl_->WakeFd.Get(), &count, sizeof count) < 0) count = 0;
-      return true;
-    }
-    Refresh();
-    if (impl_->TakePending()) return true;
+TWatchedNames& TFolderWatch::Names() {
+  return impl_->Names;
+}
+
+bool TFolderWatch::WaitForSignal(std::int64_t milliseconds) {
+  struct pollfd waiters[2] = {{impl_->WakeFd.Get(), POLLIN, 0},
+                              {impl_->Notify ? impl_->Notify->Get() : -1, POLLIN, 0}};
+  const int ready = ::poll(waiters, 2, static_cast<int>(milliseconds));
+  if (ready < 0 && errno != EINTR) {
+    // A wait that cannot wait would spin: the owner falls back to its own.
+    impl_->Close();
+    impl_->Names.Mark();
+    return true;
   }
+  if (ready <= 0 || (waiters[0].revents & POLLIN) == 0) return false;
+  std::uint64_t count = 0;
+  // Resets the counter: the wake-up is taken.
+  if (::read(impl_->WakeFd.Get(), &count, sizeof count) < 0) count = 0;
+  return true;
 }
 
 void TFolderWatch::Refresh() {
@@ -161,8 +142,7 @@ void TFolderWatch::Wake() {
 }
 
 TWriteState TFolderWatch::StateOf(const std::string& name) {
-  const auto it = impl_->States.find(name);
-  return it == impl_->States.end() ? wsUnknown : it->second;
+  return impl_->Names.Get(name);
 }
 
 }  // namespace danvore::platform

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/file_handle_win32.h"
 #include "platform/folder_watch.h"
+#include "platform/folder_watch_names.h"
 #include "platform/fs.h"
 #include "platform/utf_win32.h"
 
@@ -32,28 +31,15 @@ struct TFolderWatch::Impl {
   std::unique_ptr<THandle> Folder;
   OVERLAPPED Overlapped{};
   std::vector<DWORD> Buffer = std::vector<DWORD>(kBufferBytes / sizeof(DWORD));
-  std::string Path;
-  std::string Pattern;
-  std::unordered_map<std::string, TWriteState> States;
-  // A change read that may have completed a file, not yet told by Wait.
-  bool Pending = false;
+  TWatchedNames Names;
 
   bool Issue();
   bool Collect();
   void Apply(const FILE_NOTIFY_INFORMATION& info);
-  bool AnyWriting() const {
-    return std::any_of(States.begin(), States.end(),
-                       [](const auto& entry) { return entry.second == wsWriting; });
-  }
-  bool TakePending() {
-    const bool pending = Pending;
-    Pending = false;
-    return pending;
-  }
   void Close();
   void Lose() {
     Close();
-    Pending = true;
+    Names.Mark();
   }
 };
 
@@ -80,11 +66,8 @@ bool TFolderWatch::Impl::Collect() {
     }
     got = 0;
   }
-  if (got == 0) {
-    // Changes were lost: nothing seen before can be trusted any more.
-    States.clear();
-    Pending = true;
-  }
+  // Changes were lost: the system's buffer ran over.
+  if (got == 0) Names.Lost();
   for (DWORD at = 0; got > 0;) {
     const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(
         reinterpret_cast<const char*>(Buffer.data()) + at);
@@ -99,20 +82,19 @@ bool TFolderWatch::Impl::Collect() {
 void TFolderWatch::Impl::Apply(const FILE_NOTIFY_INFORMATION& info) {
   const std::string name =
       WideToUtf8(std::wstring(info.FileName, info.FileNameLength / sizeof(WCHAR)));
-  if (!WildcardMatch(Pattern, name)) return;
+  if (!Names.Follows(name)) return;
   switch (info.Action) {
     case FILE_ACTION_RENAMED_NEW_NAME:
-      States[name] = wsComplete;
-      Pending = true;
+      Names.Set(name, wsComplete);
       break;
     case FILE_ACTION_ADDED:
     case FILE_ACTION_MODIFIED:
       // Also a file moved in from another folder: StateOf finds out.
-      States[name] = wsWriting;
-      Pending = true;
+      Names.Set(name, wsWriting);
+      Names.Mark();
       break;
     default:
-      States.erase(name);
+      Names.Forget(name);
       break;
   }
 }
@@ -125,7 +107,7 @@ void TFolderWatch::Impl::Close() {
     GetOverlappedResult(Folder->Get(), &Overlapped, &got, TRUE);
     Folder.reset();
   }
-  States.clear();
+  Names.Reset();
 }
 
 TFolderWatch::TFolderWatch() : impl_(std::make_unique<Impl>()) {}
@@ -141,8 +123,7 @@ bool TFolderWatch::Start(const std::string& folder, const std::string& pattern) 
       CreateFileW(Utf8ToWide(folder).c_str(), FILE_LIST_DIRECTORY,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
-  impl_->Path = folder;
-  impl_->Pattern = pattern;
+  impl_->Names.Follow(folder, pattern);
   if (!impl_->Folder->Valid() || !impl_->Issue()) {
     // A folder that gives no notifications (some network shares).
     impl_->Folder.reset();
@@ -153,33 +134,28 @@ bool TFolderWatch::Start(const std::string& folder, const std::string& pattern) 
 
 void TFolderWatch::Stop() {
   impl_->Close();
-  impl_->Pending = false;
 }
 
 bool TFolderWatch::Watching() const {
   return impl_->Folder != nullptr;
 }
 
-bool TFolderWatch::Wait(int milliseconds) {
-  Refresh();
-  if (impl_->TakePending()) return true;
-  const std::int64_t deadline = MonotonicMs() + (milliseconds < 0 ? 0 : milliseconds);
-  for (;;) {
-    const std::int64_t left = deadline - MonotonicMs();
-    if (left <= 0) return false;
-    const bool probe = impl_->AnyWriting();
-    const HANDLE handles[2] = {impl_->WakeEvent.Get(), impl_->ReadEvent.Get()};
-    const DWORD slice = static_cast<DWORD>(probe ? std::min<std::int64_t>(left, kProbeMs) : left);
-    const DWORD ready = WaitForMultipleObjects(impl_->Folder ? 2 : 1, handles, FALSE, slice);
-    if (ready == WAIT_OBJECT_0) return true;
-    if (ready == WAIT_TIMEOUT) {
-      if (probe) return true;
-      continue;
-    }
-    if (ready != WAIT_OBJECT_0 + 1) return false;
-    Refresh();
-    if (impl_->TakePending()) return true;
-  }
+TWatchedNames& TFolderWatch::Names() {
+  return impl_->Names;
+}
+
+bool TFolderWatch::WaitForSignal(std::int64_t milliseconds) {
+  const bool probe = impl_->Names.AnyWriting();
+  const HANDLE handles[2] = {impl_->WakeEvent.Get(), impl_->ReadEvent.Get()};
+  const DWORD slice =
+      static_cast<DWORD>(probe ? std::min<std::int64_t>(milliseconds, kProbeMs) : milliseconds);
+  const DWORD ready = WaitForMultipleObjects(impl_->Folder ? 2 : 1, handles, FALSE, slice);
+  if (ready == WAIT_OBJECT_0 + 1) return false;
+  if (ready == WAIT_TIMEOUT) return probe;
+  if (ready == WAIT_OBJECT_0) return true;
+  // A wait that cannot wait would spin: the owner falls back to its own.
+  impl_->Lose();
+  return true;
 }
 
 void TFolderWatch::Refresh() {
@@ -192,14 +168,13 @@ void TFolderWatch::Wake() {
 }
 
 TWriteState TFolderWatch::StateOf(const std::string& name) {
-  const auto it = impl_->States.find(name);
-  if (it == impl_->States.end()) return wsUnknown;
-  if (it->second != wsWriting) return it->second;
+  const TWriteState state = impl_->Names.Get(name);
+  if (state != wsWriting) return state;
   // Changed, and no close event to tell: whole once no program writes it.
   std::string cause;
-  switch (CheckReadable(IncludeTrailingPathDelimiter(impl_->Path) + name, cause)) {
+  switch (CheckReadable(impl_->Names.PathOf(name), cause)) {
     case ocReadable:
-      it->second = wsComplete;
+      impl_->Names.Set(name, wsComplete);
       return wsComplete;
     case ocInUse:
       return wsWriting;
@@ -207,7 +182,7 @@ TWriteState TFolderWatch::StateOf(const std::string& name) {
       break;
   }
   // Left to the age rule and to the read check, which says why.
-  impl_->States.erase(it);
+  impl_->Names.Forget(name);
   return wsUnknown;
 }
 
