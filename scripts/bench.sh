@@ -101,15 +101,22 @@ print("median %.1f ms (min %.1f, max %.1f; %d files)"
 PY
 }
 
-# Processor share of a process over `idle` seconds, in percent of one core.
+# Processor share of a process over `idle` seconds, in percent of one core:
+# the nanoseconds its threads ran (schedstat), or else its clock ticks.
+cpu_ns() {
+  local pid=$1
+  if [[ -r /proc/$pid/schedstat ]]; then
+    cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n }'
+  else
+    awk -v hz="$(getconf CLK_TCK)" '{ printf "%d", ($14 + $15) * 1e9 / hz }' "/proc/$pid/stat"
+  fi
+}
 cpu_share() {
-  local pid=$1 ticks before after hz
-  hz=$(getconf CLK_TCK)
-  before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  local pid=$1 before after
+  before=$(cpu_ns "$pid")
   sleep "$idle"
-  after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  ticks=$((after - before))
-  awk -v t="$ticks" -v hz="$hz" -v s="$idle" 'BEGIN { printf "%.3f %%", 100 * t / hz / s }'
+  after=$(cpu_ns "$pid")
+  awk -v n="$((after - before))" -v s="$idle" 'BEGIN { printf "%.3f %%", 100 * n / 1e9 / s }'
 }
 peak_rss() { awk '/VmHWM/ { printf "%.1f MB", $2 / 1024 }' "/proc/$1/status"; }
 
