@@ -113,6 +113,17 @@ TEST_F(PickupTest, RenamedFileIsTakenWithoutWaitingForThePass) {
   manager.WaitFor();
 }
 
+TEST_F(PickupTest, TerminateEndsTheWaitOnTheFolderAtOnce) {
+  TManager& manager = Worker();
+  manager.PassWaitMs = 600000;
+  StartWatching(manager);
+  const auto start = std::chrono::steady_clock::now();
+  manager.Terminate();
+  manager.WaitFor();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_TRUE(log.Has(llDebug, "APP Terminated"));
+}
+
 TEST_F(PickupTest, FileIsNotTakenWhileItsWriterPausesWithItOpen) {
   TManager& manager = Worker();
   // The age rule alone would take the file at once.
