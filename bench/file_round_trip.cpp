@@ -1,14 +1,22 @@
-// One command file of 100 lines from pick-up to answer file, through the
-// worker's own steps, against the in-process simulator on TCP loopback and
-// on a pseudo-terminal; and how the search for the next file scales with
-// the number of files waiting.
+// Command files against the in-process simulator on TCP loopback and on a
+// pseudo-terminal: 100 lines from pick-up to answer file through the
+// worker's own steps; from the rename into the watched folder to the answer
+// file through the worker's thread, with the product's waits; and how the
+// search for the next file scales with the number of files waiting.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/config.h"
@@ -16,9 +24,12 @@
 #include "core/program_dir.h"
 #include "ecr-sim/simulator.h"
 #include "encoding/text_encoding.h"
+#include "link/transport.h"
+#include "link/transport_factory.h"
 #include "manager/command_file.h"
 #include "manager/manager.h"
 #include "platform/clock.h"
+#include "platform/folder_watch.h"
 #include "platform/fs.h"
 
 namespace {
@@ -47,34 +58,57 @@ class TScratch {
   std::string FPath;
 };
 
-// 99 sale lines and a payment.
-std::string HundredLineFile() {
-  std::string text = "SL/Item/1/1/1,00\r\n";
-  for (int i = 0; i < 98; ++i)
+// `count` - 1 sale lines and a payment.
+std::string FileOfLines(int count) {
+  std::string text;
+  for (int i = 0; i < count - 1; ++i)
     text += "SL/Item " + std::to_string(i) + "/1/1/1,00\r\n";
-  return text + "CR/1/99,00\r\n";
+  return text + "CR/1/" + std::to_string(count - 1) + ",00\r\n";
 }
 
+// A program folder whose configuration points at the register, and a
+// worker bound to its "in" and "answer" folders.
+class TBridgeHome {
+ public:
+  TBridgeHome(TConnMode mode, const std::string& host, int port) {
+    SetProgramDir(FScratch.Dir());
+    // The process-wide configuration stays bound to the folder it was made
+    // for: a fresh one for this run's folder.
+    FreeConfig();
+    TIniConfig& config = GetConfig();
+    config.ConnKind = mode;
+    config.Host = host;
+    config.Port = port;
+    config.AppRunning = true;
+    Manager = std::make_unique<TManager>();
+    Manager->SetInEncoding(MakeTextEncoding(4));
+    Manager->SetOutEncoding(MakeTextEncoding(4));
+    Manager->SetLineDelimiter("/");
+    Manager->SetReceiptsDir(InDir());
+    Manager->SetAnswerDir(FScratch.Dir() + "answer");
+  }
+  ~TBridgeHome() {
+    Manager.reset();
+    GetConfig().AppRunning = false;
+  }
+  TBridgeHome(const TBridgeHome&) = delete;
+  TBridgeHome& operator=(const TBridgeHome&) = delete;
+
+  std::string InDir() const { return FScratch.Dir() + "in/"; }
+
+  std::unique_ptr<TManager> Manager;
+
+ private:
+  TScratch FScratch;
+};
+
 void RunFiles(benchmark::State& state, TConnMode mode, const std::string& host, int port) {
-  TScratch scratch;
-  SetProgramDir(scratch.Dir());
-  // The process-wide configuration stays bound to the folder it was made
-  // for: a fresh one for this run's folder.
-  FreeConfig();
-  TIniConfig& config = GetConfig();
-  config.ConnKind = mode;
-  config.Host = host;
-  config.Port = port;
-  config.AppRunning = true;
-  TManager manager;
-  manager.SetInEncoding(MakeTextEncoding(4));
-  manager.SetOutEncoding(MakeTextEncoding(4));
-  manager.SetLineDelimiter("/");
+  TBridgeHome home(mode, host, port);
+  TManager& manager = *home.Manager;
   manager.MinFileAgeSeconds = 0;
-  manager.SetAnswerDir(scratch.Dir() + "answer");
   const std::string dated = DatedAnswerFolder(manager.AnswerDir(), platform::LocalNow());
   platform::ForceDirectories(dated);
-  const std::string file = HundredLineFile();
+  const std::string file = FileOfLines(100);
   std::vector<std::string> lines;
   std::string lastError;
   SetLogTap([&lastError](TLogLevel level, const std::string& text) {
@@ -82,10 +116,10 @@ void RunFiles(benchmark::State& state, TConnMode mode, const std::string& host, 
   });
   double cpu = 0;
   for (auto _ : state) {
-    const std::string path = scratch.Dir() + "in/R001.txt";
+    const std::string path = home.InDir() + "R001.txt";
     platform::WriteFileAtomic(path, file);
     const double start = ThreadCpuSeconds();
-    const std::string found = manager.FindCommandFile(scratch.Dir() + "in", "*.txt");
+    const std::string found = manager.FindCommandFile(home.InDir(), "*.txt");
     if (found.empty() || !manager.HandleFile(dated, found, lines)) {
       state.SkipWithError(("the file was not answered: " + lastError).c_str());
       break;
@@ -105,17 +139,165 @@ void BM_HundredLineFileTcp(benchmark::State& state) {
 }
 BENCHMARK(BM_HundredLineFileTcp)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Every serial exchange ends only after the line has been quiet for 70 ms.
+// A serial exchange ends a few character times after the whole reply.
 void BM_HundredLineFilePty(benchmark::State& state) {
   sim::TSimulator simulator;
   const std::string slave = simulator.StartPty("");
   RunFiles(state, cmCOM, slave, 115200);
   simulator.Stop();
 }
-BENCHMARK(BM_HundredLineFilePty)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_HundredLineFilePty)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The worker looks only at the first entry of the folder: the cost of a
-// search should not grow with the number of files waiting.
+// When one file passed the steps of its way through the running worker:
+// renamed into the folder, first frame written to the register, done with
+// (answered and deleted, as the log says).
+class TFileClock {
+ public:
+  using TClock = std::chrono::steady_clock;
+
+  void Renamed() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FRenamed = TClock::now();
+    FFramed.reset();
+    FDone = false;
+  }
+  void FrameWritten() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (!FFramed) FFramed = TClock::now();
+  }
+  void Logged(const std::string& text) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (text.rfind("Watching the folder", 0) == 0) FWatching = true;
+    if (text.rfind("Handle File[", 0) == 0 && text.find("(Ans:") != std::string::npos) FDone = true;
+    FChanged.notify_all();
+  }
+  bool WaitWatching() { return WaitFor(FWatching); }
+  bool WaitDone() { return WaitFor(FDone); }
+  // Seconds from the rename to now, and to the first frame.
+  double SinceRenamed() const { return Seconds(TClock::now()); }
+  double ToFirstFrame() const { return FFramed ? Seconds(*FFramed) : 0.0; }
+
+ private:
+  bool WaitFor(const bool& flag) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    return FChanged.wait_for(lock, std::chrono::seconds(60), [&flag] { return flag; });
+  }
+  double Seconds(TClock::time_point when) const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return std::chrono::duration<double>(when - FRenamed).count();
+  }
+
+  mutable std::mutex FMutex;
+  std::condition_variable FChanged;
+  TClock::time_point FRenamed;
+  std::optional<TClock::time_point> FFramed;
+  bool FWatching = false;
+  bool FDone = false;
+};
+
+// The link's own transport, noting each frame it writes.
+class TTimedTransport : public ITransport {
+ public:
+  TTimedTransport(std::unique_ptr<ITransport> inner, TFileClock& clock)
+      : FInner(std::move(inner)), FClock(clock) {}
+  void Open() override { FInner->Open(); }
+  void Close() noexcept override { FInner->Close(); }
+  void WriteFrame(const TWriteArgs& Args) override {
+    FClock.FrameWritten();
+    FInner->WriteFrame(Args);
+  }
+  TBytes ReadAvailable() override { return FInner->ReadAvailable(); }
+  TBytes TakeWaiting(std::size_t MaxBytes) override { return FInner->TakeWaiting(MaxBytes); }
+  void SetReplyCheck(TReplyCheck Check) override { FInner->SetReplyCheck(std::move(Check)); }
+
+ private:
+  std::unique_ptr<ITransport> FInner;
+  TFileClock& FClock;
+};
+
+double Median(std::vector<double> samples) {
+  if (samples.empty()) return 0;
+  const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+  std::nth_element(samples.begin(), middle, samples.end());
+  return *middle;
+}
+
+// Files of `lines` lines renamed one by one into the folder of an idle
+// worker whose thread runs with the product's waits (3 s pass, 0.5 s between
+// files, the 1 s age rule); the time is from the rename to the answer file.
+void RunRenames(benchmark::State& state, bool serial, int lines) {
+  sim::TSimulator simulator;
+  std::unique_ptr<TBridgeHome> home =
+      serial ? std::make_unique<TBridgeHome>(cmCOM, simulator.StartPty(""), 115200)
+             : std::make_unique<TBridgeHome>(cmTCPClient, "127.0.0.1",
+                                             simulator.StartTcp("127.0.0.1", 0));
+  TManager& manager = *home->Manager;
+  TFileClock clock;
+  manager.Link().SetTransportFactory([&clock](const TConnParams& params) {
+    return std::make_unique<TTimedTransport>(MakeTransport(params), clock);
+  });
+  SetLogTap([&clock](TLogLevel, const std::string& text) { clock.Logged(text); });
+  // The answer file counts when it appears under its own name.
+  const std::string dated = DatedAnswerFolder(manager.AnswerDir(), platform::LocalNow());
+  platform::ForceDirectories(dated);
+  platform::TFolderWatch answers;
+  answers.Start(dated, "*.Ans");
+  manager.Start();
+  const std::string content = FileOfLines(lines);
+  int number = 0;
+  double toAnswer = 0;
+  // One file from the rename to the answer, then the worker idle again: the
+  // pause after a file and the search behind it are over.
+  const auto renameOne = [&]() {
+    const std::string temporary = home->InDir() + "next.tmp";
+    platform::WriteFileAtomic(temporary, content);
+    const std::string path = home->InDir() + "R" + std::to_string(1000 + number++) + ".txt";
+    clock.Renamed();
+    std::filesystem::rename(temporary, path);
+    const bool answered = answers.Wait(60000);
+    toAnswer = clock.SinceRenamed();
+    if (!answered || !clock.WaitDone()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(manager.NextFileWaitMs + 300));
+    return true;
+  };
+  std::vector<double> toAnswers;
+  std::vector<double> toFirstFrames;
+  // The first file opens the link: not counted.
+  if (!clock.WaitWatching() || !renameOne()) state.SkipWithError("the worker answered nothing");
+  for (auto _ : state) {
+    if (!renameOne()) {
+      state.SkipWithError("a file was not answered within 60 s");
+      break;
+    }
+    state.SetIterationTime(toAnswer);
+    toAnswers.push_back(toAnswer * 1e3);
+    toFirstFrames.push_back(clock.ToFirstFrame() * 1e3);
+  }
+  manager.Terminate();
+  manager.WaitFor();
+  SetLogTap(nullptr);
+  state.counters["median_to_answer_ms"] = Median(toAnswers);
+  state.counters["median_to_first_frame_ms"] = Median(toFirstFrames);
+  state.SetLabel(std::to_string(lines) + "-line file");
+}
+
+void BM_RenameToAnswerTcp(benchmark::State& state) {
+  RunRenames(state, false, 2);
+}
+BENCHMARK(BM_RenameToAnswerTcp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_RenameToAnswerPty(benchmark::State& state) {
+  RunRenames(state, true, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_RenameToAnswerPty)
+    ->Arg(30)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+
+// The worker lists the folder's *.txt files and takes the first complete,
+// readable one by name: one listing per search, however many files wait.
 void BM_FindFirstCommandFile(benchmark::State& state) {
   TScratch scratch;
   const std::string in = scratch.Dir() + "in";

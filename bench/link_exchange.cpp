@@ -1,16 +1,25 @@
-// The register link against the in-process simulator: latency of one
-// request/reply exchange on TCP loopback and on a pseudo-terminal, the
-// bridge thread's processor time per exchange, and the processor time of a
-// serial read that waits on a silent line (it should block, not spin).
+// The register link: latency of one request/reply exchange against the
+// in-process simulator on TCP loopback and on a pseudo-terminal, and on a
+// pseudo-terminal whose register side sends at the pace of a serial line;
+// the bridge thread's processor time per exchange, and the processor time
+// of a serial read that waits on a silent line (it should block, not spin).
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/config.h"
 #include "ecr-sim/simulator.h"
+#include "link/ecr_command.h"
 #include "link/hecr_link.h"
+#include "link/protocol.h"
 #include "link/serial_transport.h"
 
 namespace {
@@ -55,8 +64,8 @@ void BM_ExchangeTcpLoopback(benchmark::State& state) {
 }
 BENCHMARK(BM_ExchangeTcpLoopback)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// A serial exchange cannot end before the line has been quiet for 70 ms,
-// so its latency is about 70 ms plus the transfer.
+// A serial read ends a few character times (at least 1 ms) after a whole
+// reply; a pseudo-terminal moves the bytes at once.
 void BM_ExchangePty(benchmark::State& state) {
   sim::TSimulator simulator;
   const std::string slave = simulator.StartPty("");
@@ -64,6 +73,95 @@ void BM_ExchangePty(benchmark::State& state) {
   simulator.Stop();
 }
 BENCHMARK(BM_ExchangePty)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The register's side of a serial line at `baud`: each request takes its
+// wire time to arrive, and the status reply leaves one character time (10
+// bits) per byte, as a UART sends it.
+class TPacedRegister {
+ public:
+  explicit TPacedRegister(int baud)
+      : FCharacter(std::chrono::nanoseconds(10 * 1000000000LL / baud)) {
+    char name[256] = {};
+    if (::openpty(&FMaster, &FSlave, name, nullptr, nullptr) != 0) return;
+    FSlavePath = name;
+    FThread = std::thread([this] { Serve(); });
+  }
+  ~TPacedRegister() {
+    FStop = true;
+    if (FThread.joinable()) FThread.join();
+    if (FMaster >= 0) ::close(FMaster);
+    if (FSlave >= 0) ::close(FSlave);
+  }
+  TPacedRegister(const TPacedRegister&) = delete;
+  TPacedRegister& operator=(const TPacedRegister&) = delete;
+
+  const std::string& SlavePath() const { return FSlavePath; }
+  // Wire time of one exchange: the request and the reply.
+  double WireSeconds() const {
+    return std::chrono::duration<double>(FCharacter * (kRequestSize + ReplyFor(0).size())).count();
+  }
+
+ private:
+  static constexpr std::size_t kRequestSize = 16;  // a status request has no payload
+
+  static TBytes ReplyFor(std::uint32_t packNum) {
+    TEcrCommands commands;
+    BuildCommandTable(commands);
+    TProtocol protocol(&commands);
+    protocol.hCmd.Command = 0xE000;
+    protocol.PackNum = packNum;
+    protocol.EcrID = "1";
+    TBytes frame;
+    protocol.PackBuffer(TBytes{0, 0}, 2, frame);
+    return frame;
+  }
+  void Serve() {
+    TBytes request;
+    while (!FStop) {
+      struct pollfd waiter {
+        FMaster, POLLIN, 0
+      };
+      if (::poll(&waiter, 1, 50) <= 0) continue;
+      std::uint8_t chunk[256];
+      const ssize_t got = ::read(FMaster, chunk, sizeof chunk);
+      if (got <= 0) return;
+      request.insert(request.end(), chunk, chunk + got);
+      if (request.size() < kRequestSize) continue;
+      const std::uint32_t packNum = (std::uint32_t{request[4]} << 24) |
+                                    (std::uint32_t{request[5]} << 16) |
+                                    (std::uint32_t{request[6]} << 8) | request[7];
+      request.clear();
+      // The request's last byte arrives its wire time after the first.
+      auto due = std::chrono::steady_clock::now() + FCharacter * kRequestSize;
+      for (const std::uint8_t byte : ReplyFor(packNum)) {
+        due += FCharacter;
+        std::this_thread::sleep_until(due);
+        if (::write(FMaster, &byte, 1) != 1) return;
+      }
+    }
+  }
+
+  std::chrono::nanoseconds FCharacter;
+  int FMaster = -1;
+  int FSlave = -1;
+  std::string FSlavePath;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
+void BM_ExchangePacedPty(benchmark::State& state) {
+  const int baud = static_cast<int>(state.range(0));
+  TPacedRegister paced(baud);
+  RunExchanges(state, TConnParams{cmCOM, paced.SlavePath(), baud});
+  state.counters["wire_ms"] = paced.WireSeconds() * 1e3;
+  state.SetLabel(std::to_string(baud) + " baud");
+}
+BENCHMARK(BM_ExchangePacedPty)
+    ->Arg(9600)
+    ->Arg(115200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 void BM_SilentSerialRead(benchmark::State& state) {
   GetConfig().AppRunning = true;

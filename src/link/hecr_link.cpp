@@ -78,6 +78,7 @@ void THecrLink::Open() {
   try {
     FTransport = FFactory(ConnParams);
     if (!FTransport) throw EConnect(SysErrorMessage(ERROR_BAD_UNIT_CODE));
+    FTransport->SetReplyCheck([this](const TBytes& Read) { return HoldsWholeReply(Read); });
     FTransport->Open();
   } catch (const EConnect&) {
     FTransport.reset();
@@ -339,6 +340,24 @@ TCheckCode THecrLink::CheckGathered(TBytes& wBuf) {
   }
   FStream.erase(FStream.begin(), FStream.begin() + static_cast<std::ptrdiff_t>(from));
   return code;
+}
+
+bool THecrLink::HoldsWholeReply(const TBytes& Read) const {
+  TBytes gathered = FStream;
+  gathered.insert(gathered.end(), Read.begin(), Read.end());
+  // The check itself runs on a protocol of its own: what it records of the
+  // reply belongs to the exchange, which checks the bytes again.
+  TProtocol probe(&FCommands);
+  probe.PackNum = FProtocal.PackNum;
+  probe.bCommand = FProtocal.bCommand;
+  TBytes payload;
+  while (WholeFrame(gathered.data(), gathered.size())) {
+    const TCheckCode code = probe.CheckData(gathered, payload);
+    if (code == ccOK || code == ccEEcr) return true;
+    gathered.erase(gathered.begin(),
+                   gathered.begin() + static_cast<std::ptrdiff_t>(RejectedFrameEnd(gathered)));
+  }
+  return false;
 }
 
 void THecrLink::DecodeErrorReply(const TBytes& payload, TResult& Result) const {

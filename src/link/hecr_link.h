@@ -137,6 +137,9 @@ class THecrLink {
   // the bytes behind it are checked again at once.
   TCheckCode CheckGathered(TBytes& wBuf);
   bool WaitBeforeRetry(int Ms);
+  // The check a transport may end its read on (TReplyCheck): whether the
+  // gathered bytes and `Read` behind them hold what CheckGathered accepts.
+  bool HoldsWholeReply(const TBytes& Read) const;
 
   bool FSocketLayer = false;
   bool FConnected = false;

@@ -131,6 +131,15 @@ std::size_t RejectedFrameEnd(const TBytes& gathered) {
   return RejectedFrameEnd(gathered.data(), gathered.size());
 }
 
+std::optional<TFrameSpan> WholeFrame(const std::uint8_t* data, std::size_t length) {
+  if (length < kFrameHeaderSize) return std::nullopt;
+  const std::size_t start = FrameStart(data, length);
+  if (start == length || length - start < kFrameHeaderSize) return std::nullopt;
+  const std::size_t size = FrameSize(data + start);
+  if (length - start < size) return std::nullopt;
+  return TFrameSpan{start, size};
+}
+
 std::uint32_t EcrIdValue(const std::string& text) {
   std::int64_t value = 0;
   const char* end = text.data() + text.size();
@@ -185,12 +194,10 @@ int TProtocol::DoPackBuffer(const TBytes& source, int Len, TBytes& Buffer) {
 TCheckCode TProtocol::DoCheckData(const std::uint8_t* Buf, std::size_t BufLen, TBytes& Buffer) {
   Status = csOnline;
   if (DumpOnCheck) SetDumpLine(Logstring, kReceivePrefix, Buf, BufLen);
-  if (BufLen < kFrameHeaderSize) return ccEDataLen;
-  const std::size_t start = FrameStart(Buf, BufLen);
-  if (start == BufLen || BufLen - start < kFrameHeaderSize) return ccEDataLen;
-  const std::uint8_t* frame = Buf + start;
+  const std::optional<TFrameSpan> span = WholeFrame(Buf, BufLen);
+  if (!span) return ccEDataLen;
+  const std::uint8_t* frame = Buf + span->Start;
   const std::size_t length = ReadBE16(frame + kLengthOffset);
-  if (BufLen - start < FrameSize(frame)) return ccEDataLen;
   Buffer.resize(length);
   if (ReadBE32(frame + kPackNumOffset) != PackNum) return ccEProtocol;
   EcrID = std::to_string(ReadBE32(frame + kEcrIdOffset));

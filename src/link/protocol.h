@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/bytes.h"
@@ -38,6 +39,14 @@ std::size_t FrameSize(const std::uint8_t* header);
 // start bytes (a false start); everything when no frame starts in it.
 std::size_t RejectedFrameEnd(const std::uint8_t* gathered, std::size_t size);
 std::size_t RejectedFrameEnd(const TBytes& gathered);
+// Where the first frame in `data` starts (its first 0xAA 0x03 pair) and how
+// many bytes it takes by its length field; nothing until all of it is there.
+// Says nothing of its checksums or of whom it answers.
+struct TFrameSpan {
+  std::size_t Start = 0;
+  std::size_t Size = 0;
+};
+std::optional<TFrameSpan> WholeFrame(const std::uint8_t* data, std::size_t length);
 // The ECR id field of a frame: the text read as a signed 64-bit decimal
 // integer (optional leading '-', digits only, nothing else), low 32 bits.
 // Any other text, empty text included, gives 0.

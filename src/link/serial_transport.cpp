@@ -15,6 +15,11 @@ namespace {
 // A read ends once the line has been quiet for longer than this.
 constexpr int kQuietMs = 70;
 constexpr std::size_t kReadChunk = 1024;
+// Behind a whole reply, a few character times of quiet let trailing bytes
+// in, so that they do not open the next exchange: 10 bits each (start,
+// 8 data bits, stop).
+constexpr int kTailCharacters = 3;
+constexpr int kBitsPerCharacter = 10;
 
 }  // namespace
 
@@ -43,9 +48,10 @@ TBytes TSerialTransport::ReadAvailable() {
   TBytes result;
   std::array<std::uint8_t, kReadChunk> chunk{};
   std::int64_t start = platform::MonotonicMs();
+  int quietMs = kQuietMs;
   while (result.size() < kMaxReadBytes) {
     // Waits in the system until a byte comes or the quiet time is over.
-    const std::int64_t left = kQuietMs + 1 - (platform::MonotonicMs() - start);
+    const std::int64_t left = quietMs + 1 - (platform::MonotonicMs() - start);
     if (left <= 0) break;
     if (!platform::ComPortPresent(FParams.Host)) {
       throw EConnect(SysErrorMessage(ERROR_BAD_UNIT_CODE));
@@ -56,6 +62,7 @@ TBytes TSerialTransport::ReadAvailable() {
     if (got > 0) {
       result.insert(result.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
       start = platform::MonotonicMs();
+      quietMs = FReplyCheck && FReplyCheck(result) ? ReplyTailMs() : kQuietMs;
     }
   }
   return result;
@@ -66,6 +73,12 @@ TBytes TSerialTransport::TakeWaiting(std::size_t MaxBytes) {
   const std::size_t got = AsEConnect([&] { return FPort.Read(result.data(), result.size(), 0); });
   result.resize(got);
   return result;
+}
+
+int TSerialTransport::ReplyTailMs() const {
+  const std::int64_t baud = std::max(FParams.Port, 1);
+  const std::int64_t bits = std::int64_t{kTailCharacters} * kBitsPerCharacter * 1000;
+  return static_cast<int>(std::clamp<std::int64_t>((bits + baud - 1) / baud, 1, kQuietMs));
 }
 
 }  // namespace danvore

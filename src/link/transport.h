@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "core/bytes.h"
 
@@ -13,6 +14,11 @@ struct TWriteArgs {
   int Count = 0;
   int TimeOut = 0;
 };
+
+// Whether the bytes of the read in progress, behind those the link already
+// gathered, hold a whole reply that passes the frame checks and answers the
+// request in flight.
+using TReplyCheck = std::function<bool(const TBytes& Read)>;
 
 class ITransport {
  public:
@@ -26,6 +32,10 @@ class ITransport {
   virtual TBytes ReadAvailable() = 0;
   // What has already arrived, at most MaxBytes, without waiting for more.
   virtual TBytes TakeWaiting(std::size_t MaxBytes) = 0;
+  // Given by the link when it opens the transport: a transport whose reads
+  // end on a quiet line may end one as soon as a whole reply is there. The
+  // others need not keep it.
+  virtual void SetReplyCheck(TReplyCheck Check) { static_cast<void>(Check); }
 };
 
 }  // namespace danvore

@@ -9,6 +9,7 @@
 #include "core/logger.h"
 #include "manager/command_file.h"
 #include "manager/manager.h"
+#include "manager/pickup_order.h"
 #include "manager/worker_shared.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
@@ -20,7 +21,6 @@ using namespace worker;
 
 namespace {
 
-constexpr const char* kCommandPattern = "*.txt";
 // While paused the loop only watches its flags; this keeps it off the CPU.
 constexpr int kSuspendedPollMs = 50;
 
@@ -87,7 +87,7 @@ void TManager::Execute() {
           if (WaitTerminate(kSuspendedPollMs)) break;
           continue;
         }
-        if (WaitTerminate(PassWaitMs)) break;
+        if (WaitForFolder(PassWaitMs)) break;
         int expected = 0;
         if (!FLocker.compare_exchange_strong(expected, 1)) continue;
         RunPass(answerFolder, lines);
@@ -95,6 +95,7 @@ void TManager::Execute() {
         FLocker.compare_exchange_strong(expected, 0);
       }
       lines.clear();
+      FWatch->Stop();
       DisConnnect(false);
     }
   } catch (const std::exception& e) {
@@ -129,21 +130,16 @@ std::string TManager::FindCommandFile(const std::string& Folder, const std::stri
   // the drive's root), whose files must never be run and deleted.
   if (IsBlankLine(Folder)) return std::string();
   RetryDeletions();
-  const auto entry = platform::FindFirstEntry(Folder, Pattern);
-  if (!entry || !entry->IsFile) return std::string();
-  // A file changed within the last moment may still be being written.
-  if (std::abs(entry->SecondsSinceModified) < MinFileAgeSeconds) return std::string();
-  const auto ran = FRanFiles.find(entry->Path);
-  if (ran == FRanFiles.end() || !ran->second.Written) return entry->Path;
-  // Only the first entry is looked at: until this one goes, none behind it
-  // is taken. Said once, not on every pass.
-  if (!ran->second.Reported)
-    AddLog(llError,
-           Format("Command folder held up by \"%s\": it was answered but cannot be deleted (%s); "
-                  "no other command file is taken until it is gone",
-                  entry->Path, ran->second.Error),
-           true);
-  ran->second.Reported = true;
+  platform::TFolderWatch* watch = WatchOf(Folder);
+  // Changes up to this moment: a file begun since the last wait is known to
+  // be in writing, whatever its age.
+  if (watch != nullptr) watch->Refresh();
+  std::erase_if(FUnreadable, [](const auto& file) { return !platform::FileExists(file.first); });
+  TPickupQueue names(platform::ListMatchingNames(Folder, Pattern));
+  while (!names.Empty()) {
+    std::string path = PickableFile(Folder, names.Next(), watch);
+    if (!path.empty()) return path;
+  }
   return std::string();
 }
 

@@ -28,7 +28,8 @@ TManager::TManager()
     : FInEncoding(MakeTextEncoding(0)),
       FOutEncoding(MakeTextEncoding(0)),
       FPacker(std::make_unique<TPacker>()),
-      FLink(std::make_unique<THecrLink>()) {
+      FLink(std::make_unique<THecrLink>()),
+      FWatch(std::make_unique<platform::TFolderWatch>()) {
   const TIniConfig& config = GetConfig();
   FLink->ConnParams.Mode = ConnModeOf(config.ConnKind);
   FLink->ConnParams.Host = config.Host;
@@ -55,6 +56,7 @@ void TManager::Terminate() {
   // The flag first: whoever the signal wakes then finds it set.
   FTerminated = true;
   FhTerminate.Set();
+  FWatch->Wake();
 }
 
 void TManager::WaitFor() {

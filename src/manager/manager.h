@@ -23,6 +23,8 @@
 #include "packing/command_data.h"
 #include "packing/packer.h"
 #include "platform/event.h"
+#include "platform/folder_watch.h"
+#include "platform/fs.h"
 
 namespace danvore {
 
@@ -88,10 +90,14 @@ class TManager {
   void UnLock();
 
   // --- Steps of the thread body, public so that each can be driven alone.
-  // The first entry the platform returns for Folder + pattern when it is a
-  // file old enough to have been written completely; empty otherwise. Tries
-  // first to delete the files answered in this run that could not be deleted;
-  // one of them that is still there and comes first holds up the folder.
+  // The first file of Folder matching the pattern, in pickup order
+  // (pickup_order.h), that is complete and readable; empty when there is
+  // none. Complete: renamed in or closed by its writer, as the folder's
+  // change notifications tell; a file they say nothing about (there before
+  // the watch started, changes lost, no notifications) when its last change
+  // is MinFileAgeSeconds old. Passed over, each said once in the log: a file
+  // that cannot be read, and one answered in this run that could not be
+  // deleted (every search first tries again to delete those).
   std::string FindCommandFile(const std::string& Folder, const std::string& Pattern);
   // Runs one command file; true when the next file may follow at once.
   bool HandleFile(const std::string& AnswerFolder, const std::string& FilePath,
@@ -134,12 +140,31 @@ class TManager {
   int ReportPauseMs = 5000;
   int LockWaitMs = 4000;
   double MinFileAgeSeconds = 1.0;
+  // Wake on the folder's change notifications (where the system gives them)
+  // instead of only at the end of PassWaitMs. Tests switch it off to see
+  // the fallback.
+  bool WatchFolder = true;
 
  private:
   void Execute();
   // Waits on the wake-up event; true when it was signalled or the thread is
   // terminated.
   bool WaitTerminate(int Milliseconds);
+  // Waits up to Milliseconds, or less when the command folder changes;
+  // true when the thread is terminated.
+  bool WaitForFolder(int Milliseconds);
+  // Starts the watch of the command folder when it does not run; true when
+  // it runs.
+  bool WatchReady();
+  // The watch when it follows Folder.
+  platform::TFolderWatch* WatchOf(const std::string& Folder);
+  // The entry's path when FindCommandFile may take it; empty otherwise.
+  std::string PickableFile(const std::string& Folder, const std::string& Name,
+                           platform::TFolderWatch* Watch);
+  bool WrittenCompletely(const platform::TDirEntry& Entry, platform::TFolderWatch* Watch) const;
+  // An answered file that could not be deleted: passed over.
+  bool KeptAfterOutcome(const std::string& Path);
+  bool ReadableNow(const std::string& Path);
   void RunPass(const std::string& AnswerFolder, std::vector<std::string>& Lines);
   void WriteTextFile(const std::string& FileName, const std::string& Text);
   void WriteErrorFile(const std::string& FileName, const std::vector<std::string>& Lines,
@@ -189,7 +214,7 @@ class TManager {
     std::string Key;        // ContentKey of the bytes that ran
     TResult Result;         // the outcome its answer or error file tells
     bool Written = false;   // its answer or error file exists: only the deletion is left
-    bool Reported = false;  // the log says that it holds up the folder
+    bool Reported = false;  // the log says that it is passed over
     std::string Error;      // why the last deletion failed
   };
   TResult SendItem(const TPackedData& Item, std::uint32_t PackNum);
@@ -218,6 +243,13 @@ class TManager {
   // By path: files whose answer could not be written, or that could not be
   // deleted after it was.
   std::map<std::string, TRanFile> FRanFiles;
+  // Change notifications of the command folder; Terminate wakes its wait.
+  std::unique_ptr<platform::TFolderWatch> FWatch;
+  std::string FWatchedDir;
+  // Whether the log last said that the folder is watched, if it said so.
+  int FWatchLogged = -1;
+  // By path: command files that cannot be read, with the cause the log gave.
+  std::map<std::string, std::string> FUnreadable;
   std::unique_ptr<TProgressJournal> FProgress;
   // The last status word read from the register.
   std::int32_t FLastStatus = 0;

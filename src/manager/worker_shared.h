@@ -18,6 +18,8 @@ inline constexpr const char* kEcrId = "123456";
 inline constexpr const char* kReadEcrId = "1";
 inline constexpr const char* kError = "Error";
 inline constexpr const char* kOK = "OK";
+// The command files of the watched folder.
+inline constexpr const char* kCommandPattern = "*.txt";
 
 inline constexpr std::int32_t kStatusPendingReports = 0x01;
 inline constexpr std::int32_t kStatusPendingReceipt = 0x02;

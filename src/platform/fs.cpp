@@ -38,6 +38,13 @@ std::string IncludeTrailingPathDelimiter(const std::string& path) {
   return path + PathSeparator();
 }
 
+std::vector<TDirEntry> ListEntries(const std::string& folder, const std::string& pattern) {
+  std::vector<TDirEntry> entries;
+  for (const std::string& name : ListMatchingNames(folder, pattern))
+    if (auto entry = EntryOf(folder, name)) entries.push_back(*entry);
+  return entries;
+}
+
 bool FolderWritable(const std::string& folder, std::string& error) {
   const std::string probe = IncludeTrailingPathDelimiter(folder) + ".danvore-write-check";
   if (!AppendToFile(probe, std::string())) {

@@ -1,6 +1,7 @@
 // File system operations the bridge needs. Paths are UTF-8 text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,13 +46,30 @@ struct TDirEntry {
 // regard to case.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
-// The first entry that the platform's directory search returns for the
-// wildcard pattern (for example "*.txt"), or nothing. Only that one entry is
-// read: the folder is never listed in full. The pattern matches without regard
-// to case, as on Windows; "." and ".." are never returned.
-std::optional<TDirEntry> FindFirstEntry(const std::string& folder, const std::string& pattern);
-// Every entry that matches the pattern, as FindFirstEntry matches it; empty
-// when the folder cannot be read.
+// The names of the folder's entries that match the wildcard pattern (for
+// example "*.txt"), in the order the system lists them: without regard to
+// case, as on Windows, and on Windows the long name only; never "." or "..".
+// Empty when the folder cannot be read. Reads the names only, so listing a
+// folder of 10,000 files stays cheap.
+std::vector<std::string> ListMatchingNames(const std::string& folder, const std::string& pattern);
+
+// The details of one entry of the folder; nothing when it is gone.
+std::optional<TDirEntry> EntryOf(const std::string& folder, const std::string& name);
+
+enum TOpenCheck : std::uint8_t {
+  ocReadable = 0,  // opened for reading, and no other program writes it
+  ocInUse,         // another program holds it in a way that keeps readers out (Windows sharing)
+  ocRefused,       // the system refuses to open it (rights, a broken link ...)
+};
+
+// Tries to open the file for reading and closes it again. On Windows the
+// open refuses to share writing, so ocReadable there also says that no
+// program has the file open for writing. `cause`: the system's text for
+// ocRefused.
+TOpenCheck CheckReadable(const std::string& path, std::string& cause);
+
+// Every entry that matches the pattern, as ListMatchingNames matches it;
+// empty when the folder cannot be read.
 std::vector<TDirEntry> ListEntries(const std::string& folder, const std::string& pattern);
 
 // Whether a file can be created in the folder: a probe file

@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "platform/file_handle_posix.h"
 #include "platform/fs.h"
+#include "platform/syserror.h"
 
 namespace danvore::platform {
 
@@ -132,41 +132,35 @@ bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
-namespace {
-
-std::optional<TDirEntry> MatchingEntry(const std::string& folder, const std::string& name,
-                                       const std::string& pattern) {
-  if (name == "." || name == "..") return std::nullopt;
+std::vector<std::string> ListMatchingNames(const std::string& folder, const std::string& pattern) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, TDirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) return names;
   // Windows matches wildcards without regard to case; so does the bridge.
-  if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) return std::nullopt;
+  while (const struct dirent* item = ::readdir(dir.get())) {
+    const std::string_view name = item->d_name;
+    if (name != "." && name != ".." && WildcardMatch(pattern, name)) names.emplace_back(name);
+  }
+  return names;
+}
+
+std::optional<TDirEntry> EntryOf(const std::string& folder, const std::string& name) {
   TDirEntry entry;
   entry.Name = name;
   entry.Path = IncludeTrailingPathDelimiter(folder) + name;
   struct stat st {};
-  if (::stat(entry.Path.c_str(), &st) == 0) {
-    entry.IsFile = S_ISREG(st.st_mode);
-    entry.SecondsSinceModified = SecondsSince(st.st_mtim);
-  }
+  if (::stat(entry.Path.c_str(), &st) != 0) return std::nullopt;
+  entry.IsFile = S_ISREG(st.st_mode);
+  entry.SecondsSinceModified = SecondsSince(st.st_mtim);
   return entry;
 }
 
-}  // namespace
-
-std::optional<TDirEntry> FindFirstEntry(const std::string& folder, const std::string& pattern) {
-  std::unique_ptr<DIR, TDirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) return std::nullopt;
-  while (const struct dirent* item = ::readdir(dir.get()))
-    if (auto entry = MatchingEntry(folder, item->d_name, pattern)) return entry;
-  return std::nullopt;
-}
-
-std::vector<TDirEntry> ListEntries(const std::string& folder, const std::string& pattern) {
-  std::vector<TDirEntry> entries;
-  std::unique_ptr<DIR, TDirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) return entries;
-  while (const struct dirent* item = ::readdir(dir.get()))
-    if (auto entry = MatchingEntry(folder, item->d_name, pattern)) entries.push_back(*entry);
-  return entries;
+TOpenCheck CheckReadable(const std::string& path, std::string& cause) {
+  // Non-blocking, so that a FIFO put in the file's place cannot hold the worker.
+  TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Valid()) return ocReadable;
+  cause = LastSystemErrorText();
+  return ocRefused;
 }
 
 }  // namespace danvore::platform

@@ -6,6 +6,7 @@
 
 #include "platform/file_handle_win32.h"
 #include "platform/fs.h"
+#include "platform/syserror.h"
 #include "platform/utf_win32.h"
 
 namespace danvore::platform {
@@ -149,45 +150,46 @@ bool RemoveFile(const std::string& path) {
   return DeleteFileW(Utf8ToWide(path).c_str()) != 0;
 }
 
-namespace {
+std::vector<std::string> ListMatchingNames(const std::string& folder, const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW data{};
+  // The basic information and large fetches: only the names are wanted.
+  TFindHandle find(FindFirstFileExW(
+      Utf8ToWide(IncludeTrailingPathDelimiter(folder) + pattern).c_str(), FindExInfoBasic, &data,
+      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (!find.Valid()) return names;
+  do {
+    const std::string name = WideToUtf8(data.cFileName);
+    // The search also matches 8.3 short names ("R1.txtx" for "*.txt"):
+    // only an entry whose own name matches counts.
+    if (name != "." && name != ".." && WildcardMatch(pattern, name)) names.push_back(name);
+  } while (FindNextFileW(find.Get(), &data));
+  return names;
+}
 
-// The search also matches 8.3 short names ("R1.txtx" for "*.txt"): only an
-// entry whose own name matches counts.
-std::optional<TDirEntry> MatchingEntry(const std::string& base, const WIN32_FIND_DATAW& data,
-                                       const std::string& pattern) {
-  const std::string name = WideToUtf8(data.cFileName);
-  if (name == "." || name == ".." || !WildcardMatch(pattern, name)) return std::nullopt;
+std::optional<TDirEntry> EntryOf(const std::string& folder, const std::string& name) {
   TDirEntry entry;
   entry.Name = name;
-  entry.Path = base + name;
+  entry.Path = IncludeTrailingPathDelimiter(folder) + name;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(Utf8ToWide(entry.Path).c_str(), GetFileExInfoStandard, &data))
+    return std::nullopt;
   entry.IsFile = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   entry.SecondsSinceModified = SecondsSince(data.ftLastWriteTime);
   return entry;
 }
 
-}  // namespace
-
-std::optional<TDirEntry> FindFirstEntry(const std::string& folder, const std::string& pattern) {
-  const std::string base = IncludeTrailingPathDelimiter(folder);
-  WIN32_FIND_DATAW data{};
-  TFindHandle find(FindFirstFileW(Utf8ToWide(base + pattern).c_str(), &data));
-  if (!find.Valid()) return std::nullopt;
-  do {
-    if (auto entry = MatchingEntry(base, data, pattern)) return entry;
-  } while (FindNextFileW(find.Get(), &data));
-  return std::nullopt;
-}
-
-std::vector<TDirEntry> ListEntries(const std::string& folder, const std::string& pattern) {
-  std::vector<TDirEntry> entries;
-  const std::string base = IncludeTrailingPathDelimiter(folder);
-  WIN32_FIND_DATAW data{};
-  TFindHandle find(FindFirstFileW(Utf8ToWide(base + pattern).c_str(), &data));
-  if (!find.Valid()) return entries;
-  do {
-    if (auto entry = MatchingEntry(base, data, pattern)) entries.push_back(*entry);
-  } while (FindNextFileW(find.Get(), &data));
-  return entries;
+TOpenCheck CheckReadable(const std::string& path, std::string& cause) {
+  // Writing is not shared: the open fails while any program has the file
+  // open for writing, which is how a file still being written shows.
+  THandle file(CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.Valid()) return ocReadable;
+  const DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return ocInUse;
+  cause = SystemErrorText(static_cast<int>(error));
+  return ocRefused;
 }
 
 }  // namespace danvore::platform

@@ -1,6 +1,7 @@
 // A command file that was answered but could not be deleted: the worker
-// tries again on every search of the folder, runs a new file written under
-// its name, and goes on with the folder once the deletion succeeds.
+// tries again on every search of the folder, passes over it to the files
+// behind it, runs a new file written under its name, and deletes it once the
+// deletion succeeds.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -37,41 +38,42 @@ class UndeletableTest : public testing::Test, public test::TWorkerFixture {
     std::vector<std::string> lines;
     return Manager().HandleFile(folder, path, lines);
   }
-  int HeldUpReports() {
-    return static_cast<int>(log.Starting("Command folder held up by \"").size());
+  int SkippedReports(const std::string& path) {
+    return static_cast<int>(
+        log.Starting("Skipped file \"" + path + "\": it was answered but cannot be deleted")
+            .size());
   }
 };
 
-TEST_F(UndeletableTest, DeletionIsRetriedAndTheFolderGoesOnOnceItSucceeds) {
+TEST_F(UndeletableTest, DeletionIsRetriedAndTheFilesBehindItGoOn) {
   TManager& manager = MakeManager();
   const std::string path = Drop("ecr.txt", kCoffee);
+  const std::string other = Drop("other.txt", kJuice);
   TFolderFreeze freeze(InDir());
   if (!freeze.Held()) GTEST_SKIP() << "cannot keep files of a folder from being deleted here";
 
   EXPECT_TRUE(Handle(path));
   EXPECT_TRUE(platform::FileExists(path));
   EXPECT_TRUE(log.HasPart("Cannot delete file \"" + path + "\""));
-  // Every search tries again and finds the folder held up; the log says so
-  // once.
+  // Every search tries again, passes over it and takes the file behind it;
+  // the log says so once.
   for (int pass = 0; pass < 3; ++pass)
-    EXPECT_EQ(manager.FindCommandFile(InDir(), "*.txt"), "");
-  EXPECT_EQ(HeldUpReports(), 1);
-  EXPECT_TRUE(log.HasPart("Command folder held up by \"" + path + "\""));
+    EXPECT_EQ(manager.FindCommandFile(InDir(), "*.txt"), other);
+  EXPECT_EQ(SkippedReports(path), 1);
   EXPECT_EQ(Sim().DailyTotals().Receipts, 1);
 
-  // A new sale written under the same name is run, and holds up the folder
-  // in turn.
+  // A new sale written under the same name is run, and is passed over in
+  // turn.
   Overwrite(path, kTea);
   EXPECT_EQ(manager.FindCommandFile(InDir(), "*.txt"), path);
   EXPECT_TRUE(Handle(path));
-  EXPECT_EQ(manager.FindCommandFile(InDir(), "*.txt"), "");
-  EXPECT_EQ(HeldUpReports(), 2);
+  EXPECT_EQ(manager.FindCommandFile(InDir(), "*.txt"), other);
+  EXPECT_EQ(SkippedReports(path), 2);
   EXPECT_EQ(Sim().DailyTotals().Receipts, 2);
 
   // Deleting works again: the thread's next pass deletes it without running
-  // it, then takes a file of another name and a new one under the same name.
+  // it, takes the other file, then a new one under the same name.
   freeze.Release();
-  Drop("other.txt", kJuice);
   manager.Start();
   ASSERT_TRUE(WaitUntil([&] { return test::FilesUnder(InDir()).empty(); }));
   EXPECT_TRUE(log.Has("Deleted file \"" + path + "\", answered before"));
@@ -82,7 +84,7 @@ TEST_F(UndeletableTest, DeletionIsRetriedAndTheFolderGoesOnOnceItSucceeds) {
   manager.Terminate();
   manager.WaitFor();
   EXPECT_EQ(Sim().DailyTotals().Sales, 250 + 300 + 400 + 250);
-  EXPECT_EQ(HeldUpReports(), 2);
+  EXPECT_EQ(SkippedReports(path), 2);
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ class THookTransport : public ITransport {
   }
   TBytes ReadAvailable() override { return FInner->ReadAvailable(); }
   TBytes TakeWaiting(std::size_t MaxBytes) override { return FInner->TakeWaiting(MaxBytes); }
+  void SetReplyCheck(TReplyCheck Check) override { FInner->SetReplyCheck(std::move(Check)); }
 
  private:
   std::unique_ptr<ITransport> FInner;

@@ -335,18 +335,18 @@ TEST_F(WorkerTest, UnwritableAnswerFolderEndsTheThread) {
   EXPECT_TRUE(platform::FileExists(InDir() + "kept.txt"));
 }
 
-TEST_F(WorkerTest, FindCommandFileTakesOnlyAFinishedFileThatComesFirst) {
+TEST_F(WorkerTest, FindCommandFileTakesTheFirstFinishedFileByName) {
   TManager& manager = Worker();
-  platform::ForceDirectories(InDir() + "x.txt");
+  platform::ForceDirectories(InDir() + "0.txt");
   EXPECT_EQ(manager.FindCommandFile(InDir(), "*.txt"), "") << "a folder named like a file";
   const std::string file = Drop("a.txt", "SL/A/1/1/1,00\r\n");
-  const auto first = platform::FindFirstEntry(InDir(), "*.txt");
-  ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(manager.FindCommandFile(InDir(), "*.txt"), first->IsFile ? file : "")
-      << "only the first entry counts";
-  std::filesystem::remove(InDir() + "x.txt");
+  EXPECT_EQ(manager.FindCommandFile(InDir(), "*.txt"), file)
+      << "the folder that comes first is passed over";
+  std::filesystem::remove(InDir() + "0.txt");
   EXPECT_EQ(manager.FindCommandFile(InDir(), "*.txt"), file);
 
+  // Without change notifications (the thread has not started the watch),
+  // the age of the file tells whether it may still be being written.
   manager.MinFileAgeSeconds = 1.0;
   EXPECT_EQ(manager.FindCommandFile(InDir(), "*.txt"), "") << "still being written";
   std::filesystem::last_write_time(

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -148,55 +151,58 @@ TEST(WriteFileAtomicTest, FailsWithoutLeavingDebris) {
   EXPECT_EQ(EntryCount(dir.Dir()), 2u);
 }
 
-TEST(FindFirstEntryTest, MatchesTheWildcard) {
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ListMatchingNamesTest, MatchesTheWildcard) {
   TTempDir dir;
   ASSERT_TRUE(AppendToFile(dir / "b.txt", "x"));
   ASSERT_TRUE(AppendToFile(dir / "a.txt", "x"));
   ASSERT_TRUE(AppendToFile(dir / "c.log", "x"));
   ASSERT_TRUE(AppendToFile(dir / "ΠΑΡΑΓΓΕΛΙΑ.DAT", "x"));
-
-  const auto log = FindFirstEntry(dir.Dir(), "*.log");
-  ASSERT_TRUE(log.has_value());
-  EXPECT_EQ(log->Name, "c.log");
-  EXPECT_EQ(log->Path, dir / "c.log");
-  EXPECT_TRUE(log->IsFile);
-
-  const auto txt = FindFirstEntry(dir.Dir(), "*.txt");
-  ASSERT_TRUE(txt.has_value());
-  EXPECT_TRUE(txt->Name == "a.txt" || txt->Name == "b.txt") << txt->Name;
-
-  // Wildcards match without regard to case, as the Windows search does.
-  const auto upper = FindFirstEntry(dir.Dir(), "*.dat");
-  ASSERT_TRUE(upper.has_value());
-  EXPECT_EQ(upper->Name, "ΠΑΡΑΓΓΕΛΙΑ.DAT");
-
-  EXPECT_FALSE(FindFirstEntry(dir.Dir(), "*.ans").has_value());
-  EXPECT_FALSE(FindFirstEntry(dir / "missing", "*.txt").has_value());
-}
-
-TEST(FindFirstEntryTest, FolderNamedLikeAFileIsNotAFile) {
-  TTempDir dir;
+  ASSERT_TRUE(AppendToFile(dir / "R1.txtx", "x"));
   ASSERT_TRUE(ForceDirectories(dir / "x.txt"));
-  const auto entry = FindFirstEntry(dir.Dir(), "*.txt");
-  ASSERT_TRUE(entry.has_value());
-  EXPECT_EQ(entry->Name, "x.txt");
-  EXPECT_FALSE(entry->IsFile);
-  EXPECT_FALSE(FindFirstEntry(dir.Dir(), "*").value().Name == ".");
+
+  const struct {
+    const char* Pattern;
+    std::vector<std::string> Names;
+  } cases[] = {
+      {"*.log", {"c.log"}},
+      // A folder matches too: EntryOf tells files from folders.
+      {"*.txt", {"a.txt", "b.txt", "x.txt"}},
+      // Wildcards match without regard to case, as the Windows search does.
+      {"*.dat", {"ΠΑΡΑΓΓΕΛΙΑ.DAT"}},
+      {"*.ans", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Sorted(ListMatchingNames(dir.Dir(), c.Pattern)), c.Names) << c.Pattern;
+  EXPECT_TRUE(ListMatchingNames(dir / "missing", "*.txt").empty());
+  for (const std::string& name : ListMatchingNames(dir.Dir(), "*"))
+    EXPECT_TRUE(name != "." && name != "..");
 }
 
-TEST(FindFirstEntryTest, ReportsTheAgeOfTheEntry) {
+TEST(EntryOfTest, TellsFilesFromFoldersAndGivesTheirAge) {
   TTempDir dir;
   ASSERT_TRUE(AppendToFile(dir / "old.txt", "x"));
   ASSERT_TRUE(AppendToFile(dir / "new.log", "x"));
+  ASSERT_TRUE(ForceDirectories(dir / "x.txt"));
   std::filesystem::last_write_time(
       dir / "old.txt", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-  const auto old = FindFirstEntry(dir.Dir(), "*.txt");
-  const auto fresh = FindFirstEntry(dir.Dir(), "*.log");
-  ASSERT_TRUE(old.has_value() && fresh.has_value());
+  const auto old = EntryOf(dir.Dir(), "old.txt");
+  const auto fresh = EntryOf(dir.Dir(), "new.log");
+  const auto folder = EntryOf(dir.Dir(), "x.txt");
+  ASSERT_TRUE(old.has_value() && fresh.has_value() && folder.has_value());
+  EXPECT_EQ(old->Name, "old.txt");
+  EXPECT_EQ(old->Path, dir / "old.txt");
+  EXPECT_TRUE(old->IsFile);
+  EXPECT_FALSE(folder->IsFile);
   EXPECT_GE(old->SecondsSinceModified, 3590.0);
   EXPECT_LT(old->SecondsSinceModified, 3600.0 + 600.0);
   EXPECT_GT(fresh->SecondsSinceModified, -5.0);
   EXPECT_LT(fresh->SecondsSinceModified, 600.0);
+  EXPECT_FALSE(EntryOf(dir.Dir(), "gone.txt").has_value());
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(WindowsPathsTest, WriteFileAtomicReplacesAGreekFileAndLeavesNothingBeside) 
   EXPECT_FALSE(ReadWholeFile(file, read));
 }
 
-TEST(WindowsPathsTest, FindFirstEntryMatchesTheWholeExtensionOfGreekNames) {
+TEST(WindowsPathsTest, ListingMatchesTheWholeExtensionOfGreekNames) {
   const struct {
     std::vector<std::string> Files;
     std::vector<std::string> Folders;
@@ -107,10 +107,12 @@ TEST(WindowsPathsTest, FindFirstEntryMatchesTheWholeExtensionOfGreekNames) {
     for (const std::string& name : c.Folders)
       ASSERT_TRUE(ForceDirectories(folder + "\\" + name)) << name;
     for (const std::string& base : {folder, folder + "\\"}) {
-      const std::optional<TDirEntry> entry = FindFirstEntry(base, "*.txt");
-      ASSERT_EQ(entry.has_value(), c.Found.has_value())
-          << base << " " << (entry ? entry->Name : "");
-      if (!entry) continue;
+      const std::vector<std::string> names = ListMatchingNames(base, "*.txt");
+      ASSERT_EQ(names.size(), c.Found.has_value() ? 1u : 0u) << base;
+      if (names.empty()) continue;
+      EXPECT_EQ(names[0], *c.Found);
+      const std::optional<TDirEntry> entry = EntryOf(base, names[0]);
+      ASSERT_TRUE(entry.has_value());
       EXPECT_EQ(entry->Name, *c.Found);
       EXPECT_EQ(entry->Path, folder + "\\" + *c.Found);
       EXPECT_EQ(entry->IsFile, c.IsFile);
