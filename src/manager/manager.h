@@ -138,6 +138,8 @@ class TManager {
   int PassWaitMs = 3000;
   int NextFileWaitMs = 500;
   int ReportPauseMs = 5000;
+  // One wait for the reply to a report request (of seven).
+  int ReportReplyWaitMs = 10000;
   int LockWaitMs = 4000;
   double MinFileAgeSeconds = 1.0;
   // Wake on the folder's change notifications (where the system gives them)

@@ -95,7 +95,7 @@ bool TManager::AskTransferConfirm() {
 void TManager::SendReportCommand(const std::string& Key, TResult& Result) {
   TBytes buf = GccEncode().GreekBytes(Key);
   const int len = static_cast<int>(buf.size());
-  Result = FLink->SendBuffer(kCmdPrintReport, buf, 0, len, 10000, 6, kEcrId);
+  Result = FLink->SendBuffer(kCmdPrintReport, buf, 0, len, ReportReplyWaitMs, 6, kEcrId);
 }
 
 }  // namespace danvore

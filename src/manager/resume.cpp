@@ -199,8 +199,9 @@ bool TManager::SettleInFlight(const std::string& Name, const std::vector<std::st
 }
 
 TLineClass TManager::ClassHere(TCommandKind Kind) const {
-  // Free text printed inside a receipt is part of it.
-  if (Kind == ckFreeText && (FReceiptOfFile || FForeignReceiptOpen)) return lcReceipt;
+  // Free text and invoice data printed inside a receipt are part of it.
+  if ((Kind == ckFreeText || Kind == ckInvoice) && (FReceiptOfFile || FForeignReceiptOpen))
+    return lcReceipt;
   return ClassOf(Kind);
 }
 

@@ -18,7 +18,6 @@ TLineClass ClassOf(TCommandKind Kind) {
     case ckDiscountP:
     case ckSubDiscount:
     case ckSubDiscountP:
-    case ckInvoice:
       return lcReceipt;
     case ckPayment:
     case ckCloseReceipt:
@@ -28,6 +27,7 @@ TLineClass ClassOf(TCommandKind Kind) {
     case ckXReport:
     case ckOpenDrawer:
     case ckFreeText:
+    case ckInvoice:
     case ckTable:
     case ckTableTransfer:
     case ckCloseTable:

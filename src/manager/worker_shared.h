@@ -51,9 +51,9 @@ enum TLineClass : std::uint8_t {
   // It can end the receipt (payment, close, void): the register's status
   // tells a retry whether it did.
   lcEndsReceipt,
-  // It prints or acts on its own (reports, drawer, free text, tables): it is
-  // sent at most once; when its answer was lost nobody can tell whether the
-  // register did it.
+  // It prints or acts on its own (reports, drawer, tables; free text and
+  // invoice data outside a receipt): it is sent at most once; when its answer
+  // was lost nobody can tell whether the register did it.
   lcOnce,
 };
 TLineClass ClassOf(TCommandKind Kind);
