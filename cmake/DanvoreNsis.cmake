@@ -1,14 +1,14 @@
 # The Windows installer, made with CPack's NSIS generator from the MinGW
 # build (scripts/cross-windows.sh runs `cpack -G NSIS`; Debian package nsis):
 # danvore-cli.exe and danvore-ecr-sim.exe in Program Files\DANVORE\bin, the
-# documents in share\doc\danvore, the service DanvoreBridge registered and started on the
-# program folder C:\ProgramData\DANVORE (cmake/nsis/danvore.nsh). The Qt
+# documents in share\doc\danvore, the service DanvoreBridge registered and
+# started on the program folder C:\ProgramData\DANVORE (cmake/nsis/danvore.nsh). The Qt
 # desktop application is not cross-built and is not part of it.
 
 set(CPACK_GENERATOR "NSIS")
-# The programs and documents of the "bridge" component, installed as one.
-set(CPACK_COMPONENTS_ALL bridge)
-set(CPACK_COMPONENT_BRIDGE_REQUIRED ON)
+# One installer without a choice of components: the NSIS generator leaves
+# CPACK_NSIS_DEFINES (and with them the macros below) out of a component
+# installer.
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "DANVORE")
 set(CPACK_PACKAGE_FILE_NAME "danvore-${PROJECT_VERSION}-win64")
 # One entry in "Apps & features" across versions, so that an upgrade

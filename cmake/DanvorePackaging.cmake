@@ -2,8 +2,8 @@
 # danvore-ecr-sim, the documents, the man pages and, on Linux, the systemd
 # service) and "desktop" (the Qt program). On Linux CPack makes the Debian
 # packages "danvore" and "danvore-desktop" (cpack -G DEB in the build
-# folder); on Windows the NSIS installer takes the "bridge" component
-# (DanvoreNsis.cmake).
+# folder); on Windows the NSIS installer takes what the build installs, the
+# "bridge" component, as one (DanvoreNsis.cmake).
 
 include(GNUInstallDirs)
 
@@ -68,14 +68,14 @@ set(CPACK_PACKAGE_CONTACT "DANVORE maintainers <maintainers@danvore.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Bridge between point-of-sale programs and a Greek fiscal cash register")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_COMPONENTS_ALL bridge)
-if(TARGET danvore)
-  list(APPEND CPACK_COMPONENTS_ALL desktop)
-endif()
-set(CPACK_COMPONENT_BRIDGE_DISPLAY_NAME "Bridge service, command line and simulator")
-set(CPACK_COMPONENT_DESKTOP_DISPLAY_NAME "Desktop program")
 
 if(NOT WIN32)
+  set(CPACK_COMPONENTS_ALL bridge)
+  if(TARGET danvore)
+    list(APPEND CPACK_COMPONENTS_ALL desktop)
+  endif()
+  set(CPACK_COMPONENT_BRIDGE_DISPLAY_NAME "Bridge service, command line and simulator")
+  set(CPACK_COMPONENT_DESKTOP_DISPLAY_NAME "Desktop program")
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEB_COMPONENT_INSTALL ON)

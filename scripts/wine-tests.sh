@@ -203,7 +203,10 @@ run_greek_home() {
   local cli=$ROOT/$BUILD/src/cli/danvore-cli.exe
   E2E_DIR=$(mktemp -d /tmp/danvore-wine-home.XXXXXX)
   local home=$E2E_DIR/Ταμείο
-  mkdir -p "$home"
+  # run needs a watched folder; the register may stay away.
+  mkdir -p "$home/Παραγγελίες"
+  printf '[System]\r\nConnKind=1\r\nHost=127.0.0.1\r\nPort=9\r\nSourceDataPath=%s\r\n' \
+    "$(windows_path "$home/Παραγγελίες")" >"$home/Config.Ini"
   env 9>&- "${WINE_ENV[@]}" "$WINE64" "$cli" --home "$(windows_path "$home")" run </dev/null \
     >"$E2E_DIR/cli.out" 2>&1 &
   local cli_pid=$!
