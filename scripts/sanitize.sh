@@ -8,9 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 JOBS="${JOBS:-$(nproc)}"
-# -O1 keeps the instrumented suite fast enough for CI; GCC's
-# maybe-uninitialized warning misfires on instrumented std::variant code.
-SAN_FLAGS=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g")
+# -O1 keeps the instrumented suite fast enough for CI, and without debug
+# information the two builds take half the time (reports still name the
+# functions; SAN_DEBUG=1 adds file and line); GCC's maybe-uninitialized
+# warning misfires on instrumented std::variant code.
+SAN_OPT="-O1"
+[[ -n ${SAN_DEBUG:-} ]] && SAN_OPT="-O1 -g"
+SAN_FLAGS=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$SAN_OPT")
 WARN="-Wno-maybe-uninitialized"
 ASAN_CXX="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined $WARN"
 TSAN_CXX="-fsanitize=thread -fno-omit-frame-pointer $WARN"
@@ -18,7 +22,7 @@ TSAN_CXX="-fsanitize=thread -fno-omit-frame-pointer $WARN"
 # buffer behind the desktop log pane, the headless run, the fault evidence
 # and the two-thread log load. The single-threaded bulk loads (10,000 files,
 # a 50 MB file) take minutes under ThreadSanitizer and run in the other builds.
-TSAN_FILTER="${TSAN_FILTER:-LoggerTest|LogTapTest|AddLogTest|MainFormLogTest|ConfigTest\\.ChangesUnderHold|WorkerTest|LockTest|Bridge|RunTest|Evidence}"
+TSAN_FILTER="${TSAN_FILTER:-LoggerTest|LogTapTest|AddLogTest|MainFormLogTest|ConfigTest\\.ChangesUnderHold|WorkerTest|PickupTest|LockTest|Bridge|RunTest|Evidence}"
 TSAN_EXCLUDE="${TSAN_EXCLUDE:-^LoadEvidence\\.}"
 # The desktop tests whose window works next to the worker thread. Qt's own
 # libraries are not instrumented: without ignore_noninstrumented_modules its
@@ -31,6 +35,7 @@ run_asan() {
   cmake --preset asan "${SAN_FLAGS[@]}" -DCMAKE_CXX_FLAGS="$ASAN_CXX" >/dev/null
   cmake --build --preset asan -j "$JOBS"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}" \
+    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:${LSAN_OPTIONS:-}" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
     ctest --test-dir build/asan --output-on-failure -j "$JOBS" --timeout 600
 }
