@@ -75,7 +75,13 @@ for _ in $(seq 300); do
 done
 [[ -n $answer ]] || fail "no answer file: $(cat "$work/bridge.out")"
 [[ $(stat -c %U "$answer") == danvore ]] || fail "the answer does not belong to danvore"
-/usr/bin/danvore-cli --home "$STATE" status | grep -q 'running' || fail "status does not say running"
+# The status file is written once a second; the answer may come first.
+running=0
+for _ in $(seq 50); do
+  /usr/bin/danvore-cli --home "$STATE" status 2>/dev/null | grep -q 'running' && running=1 && break
+  sleep 0.2
+done
+((running)) || fail "status does not say running: $(/usr/bin/danvore-cli --home "$STATE" status 2>&1)"
 kill -TERM "$bridge_pid"
 wait "$bridge_pid" || fail "the bridge did not stop cleanly: $(cat "$work/bridge.out")"
 bridge_pid=""
