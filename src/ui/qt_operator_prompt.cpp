@@ -49,18 +49,17 @@ bool TQtOperatorPrompt::ShowTransferConfirm(THecrLink& link) {
 }
 
 void TQtOperatorPrompt::Abort() {
+  // On the user-interface thread the dialogs close first: a dialog's register
+  // call ends before the waiting worker is let go, so that whoever ends the
+  // bridge next finds no dialog left that still talks to the register.
+  const bool here = QThread::currentThread() == thread();
+  if (here) RejectOpenDialogs();
   {
     std::lock_guard<std::mutex> lock(FMutex);
     FAborted = true;
   }
   FAnswered.notify_all();
-  // On the user-interface thread at once: whoever ends the bridge next must
-  // find no dialog left that still talks to the register.
-  if (QThread::currentThread() == thread()) {
-    RejectOpenDialogs();
-  } else {
-    QMetaObject::invokeMethod(this, &RejectOpenDialogs, Qt::QueuedConnection);
-  }
+  if (!here) QMetaObject::invokeMethod(this, &RejectOpenDialogs, Qt::QueuedConnection);
 }
 
 bool TQtOperatorPrompt::Ask(const std::function<bool()>& Question) {

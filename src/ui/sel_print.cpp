@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <exception>
+#include <utility>
 
+#include "core/config.h"
 #include "core/format.h"
 #include "core/logger.h"
 #include "ui/on_top.h"
@@ -79,9 +82,8 @@ TfrmSelPrint::TfrmSelPrint(THecrLink& Link, TClockMs Clock, int TickMs, QWidget*
   Timer->setInterval(TickMs);
   connect(Timer, &QTimer::timeout, this, &TfrmSelPrint::TimerTimer);
 
-  FState.OnMessage = [this](const std::string& text) {
-    Hooks().ShowMessage(this, QString::fromStdString(text));
-  };
+  // Called on the step's thread: kept until the step has returned.
+  FState.OnMessage = [this](const std::string& text) { FMessages.push_back(text); };
   FState.OnAutoAnswer = [](const std::string& letter) {
     AddLog(llNotice, Format(kTransferAutoAnswerPattern, kTransferCaption, letter), true);
   };
@@ -98,11 +100,11 @@ void TfrmSelPrint::showEvent(QShowEvent* Event) {
 }
 
 bool TfrmSelPrint::Execute() {
-  FState.Show();
-  Sync();
   // A dialog starts without a result: a transfer already finished closes it
   // at the first tick.
   setResult(QDialog::Rejected);
+  lbCancelCount->setText(QString::fromStdString(Format(kTransferAttemptPattern, 0)));
+  RunStep([this] { FState.Show(); }, false);
   // Answered with the normal pointer even under the busy cursor of a manual
   // report.
   const TOverrideCursor cursor(Qt::ArrowCursor);
@@ -110,33 +112,58 @@ bool TfrmSelPrint::Execute() {
 }
 
 void TfrmSelPrint::reject() {
+  if (FStep.Running()) {
+    if (GetConfig().AppRunning) {
+      FCloseAsked = true;
+      return;
+    }
+    FStep.Join();
+    FMessages.clear();
+  }
   FState.CloseBox();
   Sync();
 }
 
 void TfrmSelPrint::TimerTimer() {
-  if (!FState.TimerEnabled()) return;
-  FState.TimerTimer();
-  Sync();
+  if (FStep.Running() || !FState.TimerEnabled()) return;
+  RunStep([this] { FState.TimerTimer(); });
 }
 
 void TfrmSelPrint::btnYesClick() {
-  {
-    const TOverrideCursor busy(Qt::WaitCursor);
-    FState.btnYesClick();
-  }
-  Sync();
+  RunStep([this] { FState.btnYesClick(); });
 }
 
 void TfrmSelPrint::btnCancelClick() {
-  {
-    const TOverrideCursor busy(Qt::WaitCursor);
-    FState.btnCancelClick();
-  }
-  Sync();
+  RunStep([this] { FState.btnCancelClick(); });
 }
 
-void TfrmSelPrint::Sync() {
+bool TfrmSelPrint::RunStep(std::function<void()> Step, bool MayClose) {
+  if (FStep.Running()) return false;
+  btnYes->setEnabled(false);
+  btnCancel->setEnabled(false);
+  setCursor(Qt::BusyCursor);
+  auto work = [this, step = std::move(Step)] {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      FMessages.emplace_back(e.what());
+    } catch (...) {
+      FMessages.emplace_back("Unknown error");
+    }
+  };
+  return FStep.Start(std::move(work), [this, MayClose] { StepDone(MayClose); });
+}
+
+void TfrmSelPrint::StepDone(bool MayClose) {
+  unsetCursor();
+  for (const std::string& text : std::exchange(FMessages, {}))
+    Hooks().ShowMessage(this, QString::fromStdString(text));
+  // A result the register gave meanwhile stands.
+  if (FCloseAsked && !FState.Closed()) FState.CloseBox();
+  Sync(MayClose || FCloseAsked);
+}
+
+void TfrmSelPrint::Sync(bool MayClose) {
   lbCancelCount->setText(QString::fromStdString(FState.CancelCountText()));
   const std::string letter = FState.PendingAutoAnswer();
   if (letter.empty()) {
@@ -150,7 +177,7 @@ void TfrmSelPrint::Sync() {
   btnCancel->setEnabled(FState.ButtonsEnabled());
   if (FState.TimerEnabled() && !Timer->isActive()) Timer->start();
   if (!FState.TimerEnabled()) Timer->stop();
-  if (!isVisible()) return;
+  if (!isVisible() || !MayClose) return;
   if (FState.ModalResult() == mrOk) done(QDialog::Accepted);
   if (FState.ModalResult() == mrCancel) done(QDialog::Rejected);
 }

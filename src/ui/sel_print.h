@@ -1,12 +1,18 @@
 // The end-of-day transfer confirmation dialog: a view over the worker's
 // TTransferConfirm state. It stays above other windows, and answers by the
-// question policy when the operator lets its time-out pass.
+// question policy when the operator lets its time-out pass. Its register
+// calls run off the user-interface thread: a register that is slow to answer
+// (each query may wait 10 s, ten times) never freezes the window.
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "manager/question_policy.h"
 #include "manager/transfer_confirm.h"
+#include "ui/background_job.h"
 
 class QFrame;
 class QLabel;
@@ -30,7 +36,10 @@ class TfrmSelPrint : public QDialog {
   // closed as confirmed.
   bool Execute();
 
+  // Read only while no register call runs.
   const TTransferConfirm& State() const { return FState; }
+  // A register call of the dialog is in progress.
+  bool Waiting() const { return FStep.Running(); }
 
   QLabel* lbCancelCount;
   QLabel* lbMsg;
@@ -42,6 +51,9 @@ class TfrmSelPrint : public QDialog {
   QTimer* Timer;
 
  public slots:
+  // The close box. While a register call runs the dialog closes when it
+  // returns; once the application stops, at once (the call ends within a
+  // read slice, and the link is free again before the worker goes on).
   void reject() override;
 
  protected:
@@ -51,11 +63,20 @@ class TfrmSelPrint : public QDialog {
   void TimerTimer();
   void btnYesClick();
   void btnCancelClick();
-  // Brings the controls in line with the state; closes the dialog when the
-  // state has a result.
-  void Sync();
+  // Runs one step of the state on a thread of its own; the controls follow
+  // once it has returned. False while another step runs.
+  bool RunStep(std::function<void()> Step, bool MayClose = true);
+  void StepDone(bool MayClose);
+  // Brings the controls in line with the state; with MayClose, closes the
+  // dialog when the state has a result.
+  void Sync(bool MayClose = true);
 
   TTransferConfirm FState;
+  // What a step had to tell, shown once it has returned.
+  std::vector<std::string> FMessages;
+  bool FCloseAsked = false;
+  // Declared last: a step still running ends before the state goes.
+  TBackgroundJob FStep;
 };
 
 // Shows the dialog for the link with the policy's answer; true when the

@@ -185,6 +185,7 @@ TEST_F(TransferDialogTest, CancelCountsAnAttemptAndTheDialogStaysOpen) {
     enabled = uitest::PollUntil([&] { return form.btnCancel->isEnabled(); });
     if (enabled) {
       form.btnCancel->click();
+      uitest::PollUntil([&] { return !form.Waiting(); });
       after = form.lbCancelCount->text();
       stillOpen = form.isVisible();
     }
@@ -208,6 +209,7 @@ TEST_F(TransferDialogTest, FailedAnswerIsShownAndTheDialogStaysOpen) {
       // The register is gone: the refresh inside the click fails.
       GetConfig().AppRunning = false;
       form.btnYes->click();
+      uitest::PollUntil([&] { return !form.Waiting(); });
       stillOpen = form.isVisible();
       GetConfig().AppRunning = true;
     }
@@ -217,6 +219,70 @@ TEST_F(TransferDialogTest, FailedAnswerIsShownAndTheDialogStaysOpen) {
   EXPECT_FALSE(confirmed);
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(FHooks.Messages.size(), 1u);
+}
+
+// The register answers the dialog's query late: the window goes on
+// handling events meanwhile, and the buttons wait for the answer.
+TEST_F(TransferDialogTest, ASlowRegisterNeverFreezesTheDialog) {
+  FSim.Control("transfer 1 0 0");
+  TfrmSelPrint form(FLink, nullptr, kFastTickMs);
+  bool slowQuerySeen = false;
+  bool eventsWhileWaiting = false;
+  bool buttonsWhileWaiting = true;
+  bool closedAfterwards = false;
+  const bool confirmed = Run(form, [&] {
+    if (!uitest::PollUntil([&] { return form.btnYes->isEnabled(); })) {
+      form.reject();
+      return;
+    }
+    const std::size_t before = FSim.Requests().size();
+    FSim.Control("late 10012 1 1500");
+    slowQuerySeen = uitest::PollUntil([&] { return FSim.Requests().size() > before; });
+    bool fired = false;
+    QTimer::singleShot(0, &form, [&] {
+      fired = true;
+      eventsWhileWaiting = form.Waiting();
+      buttonsWhileWaiting = form.btnYes->isEnabled() || form.btnCancel->isEnabled();
+    });
+    uitest::PollUntil([&] { return fired; });
+    // The operator closes the dialog during the slow query: it closes once
+    // the query has returned.
+    form.reject();
+    closedAfterwards = uitest::PollUntil([&] { return !form.isVisible(); });
+    if (!closedAfterwards) {
+      GetConfig().AppRunning = false;
+      form.reject();
+    }
+  });
+  GetConfig().AppRunning = true;
+  ASSERT_TRUE(slowQuerySeen);
+  EXPECT_TRUE(eventsWhileWaiting);
+  EXPECT_FALSE(buttonsWhileWaiting);
+  EXPECT_TRUE(closedAfterwards);
+  EXPECT_FALSE(confirmed);
+}
+
+// The bridge stops while the dialog waits on a slow register: the close box
+// ends the query within a read slice and the dialog at once, so that the link
+// is free before the worker goes on.
+TEST_F(TransferDialogTest, StoppingClosesTheDialogDuringASlowQuery) {
+  FSim.Control("transfer 1 0 0");
+  TfrmSelPrint form(FLink, nullptr, kFastTickMs);
+  bool waiting = false;
+  bool closed = false;
+  const bool confirmed = Run(form, [&] {
+    if (uitest::PollUntil([&] { return form.btnYes->isEnabled(); })) {
+      FSim.Control("late 10012 1 20000");
+      waiting = uitest::PollUntil([&] { return form.Waiting(); });
+    }
+    GetConfig().AppRunning = false;
+    form.reject();
+    closed = !form.isVisible() && !form.Waiting();
+  });
+  GetConfig().AppRunning = true;
+  EXPECT_TRUE(waiting);
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(confirmed);
 }
 
 struct TAutoCase {
