@@ -146,6 +146,10 @@ void TTransferConfirm::AnswerIfDue(std::int64_t Elapsed) {
   if (PendingAutoAnswer().empty() || !FButtonsEnabled || Elapsed < FAutoAfterMs) return;
   if (OnAutoAnswer) OnAutoAnswer(FAutoLetter);
   Answer(FAutoLetter);
+  // A cancel given in the operator's place ends the question: nobody is
+  // there to answer the register's next ask, and waiting for the five-minute
+  // limit would hold the folder up for nothing.
+  if (FAutoLetter == kTransferCancelLetter && !Closed()) CloseBox();
 }
 
 void TTransferConfirm::Answer(const char* Letter) {

@@ -72,7 +72,7 @@ class TTransferConfirm {
   // dialog appeared (0: as soon as the register waits): kTransferConfirmLetter
   // or kTransferCancelLetter, through the same steps as the buttons. Any
   // other letter (the policy "register") leaves the answer to the operator.
-  // Set before Show.
+  // A cancel so given closes the dialog as cancelled. Set before Show.
   void SetAutoAnswer(const std::string& Letter, std::int64_t AfterMs);
   // The letter still to be given in the operator's place; empty when none
   // is (no automatic answer, or somebody has answered).

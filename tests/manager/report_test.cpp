@@ -416,7 +416,7 @@ TEST_F(ReportTest, ZReportHeadlessAnswersTheTransferByThePolicy) {
     int Attempts;
   };
   // Confirmed: the register finishes and the closing follows. Cancelled: one
-  // attempt is counted and the report gives up at the limit.
+  // attempt is counted and the report gives up with the answer.
   const TCase cases[] = {
       {kZTransferConfirm, rcSuccess, 1, 0},
       {kZTransferCancel, rcEVastel, 0, 1},

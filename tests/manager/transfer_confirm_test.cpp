@@ -362,7 +362,8 @@ TEST_F(TransferConfirmTest, AutoAnswerIsGivenOnceWhenDueWhileTheRegisterWaits) {
   const std::string e = "e";
   const TAutoCase cases[] = {
       {"confirm after the time-out", "s", 60000, 1, {e, e, e, e, "s", e, e}},
-      {"cancel after the time-out", "c", 60000, 1, {e, e, e, e, "c", e, e}},
+      // The cancel ends the question: no tick after it.
+      {"cancel after the time-out", "c", 60000, 1, {e, e, e, e, "c", e}},
       {"at once", "s", 0, 1, {e, e, "s", e, e, e, e}},
       {"left to the register", "register", 0, 1, {e, e, e, e}},
       {"register not waiting", "s", 0, 0, {e, e, e, e}},
@@ -474,12 +475,15 @@ TEST_F(HeadlessPromptTest, TransferIsAnsweredAtOnceByThePolicy) {
     const char* Transfer;
     std::deque<TQueryAnswer> Answers;
     bool Confirmed;
+    std::size_t Queries;  // requests in all
   };
   const TCase cases[] = {
       // The register finishes once confirmed.
-      {kZTransferConfirm, {State(1, 0), State(1, 0), State(2, 0)}, true},
-      // Cancelled: the register keeps waiting until the limit.
-      {kZTransferCancel, {State(1, 0)}, false},
+      {kZTransferConfirm, {State(1, 0), State(1, 0), State(2, 0)}, true, 4},
+      // Cancelled: the question ends with the answer, although the register
+      // still waits, instead of holding the folder up to the five-minute
+      // limit.
+      {kZTransferCancel, {State(1, 0)}, false, 4},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Transfer);
@@ -496,6 +500,7 @@ TEST_F(HeadlessPromptTest, TransferIsAnsweredAtOnceByThePolicy) {
     EXPECT_EQ(std::vector<std::string>(letters.begin(), letters.begin() + 4),
               (std::vector<std::string>{"e", "e", c.Transfer, "e"}));
     EXPECT_EQ(std::count(letters.begin(), letters.end(), c.Transfer), 1);
+    EXPECT_EQ(letters.size(), c.Queries);
   }
 }
 
