@@ -19,11 +19,16 @@ bool TBackgroundJob::Start(std::function<void()> Work, std::function<void()> The
   const std::uint64_t generation = ++FGeneration;
   FThread = std::thread([this, generation, work = std::move(Work)] {
     work();
-    // Queued: dropped when this object is gone, run on its thread otherwise.
-    QMetaObject::invokeMethod(
-        this, [this, generation] { Finish(generation); }, Qt::QueuedConnection);
+    FReturned.store(generation, std::memory_order_release);
+    // Queued: run on this object's thread. The destructor joins this thread
+    // first, so the object is still there.
+    QMetaObject::invokeMethod(this, "WorkReturned", Qt::QueuedConnection);
   });
   return true;
+}
+
+void TBackgroundJob::WorkReturned() {
+  Finish(FReturned.load(std::memory_order_acquire));
 }
 
 void TBackgroundJob::Finish(std::uint64_t Generation) {

@@ -31,12 +31,20 @@ class TBackgroundJob : public QObject {
   // Waits until the work has returned; its Then no longer runs.
   void Join();
 
+ private slots:
+  // Posted by the work's thread once the work has returned.
+  void WorkReturned();
+
  private:
   void Finish(std::uint64_t Generation);
 
   std::thread FThread;
   // Tells a late Finish of a joined job from the one of the job that runs.
   std::uint64_t FGeneration = 0;
+  // The generation whose work has returned. The hand-over goes through this
+  // atomic, not through data carried by the posted event: Qt's event queue
+  // locks are invisible to ThreadSanitizer.
+  std::atomic<std::uint64_t> FReturned{0};
   std::function<void()> FThen;
   std::atomic<bool> FRunning{false};
 };

@@ -15,11 +15,6 @@ namespace danvore::ui {
 
 namespace {
 
-struct TAnswer {
-  bool Done = false;
-  bool Value = false;
-};
-
 // Closes the dialogs and boxes that are open on the user-interface thread.
 void RejectOpenDialogs() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -33,6 +28,10 @@ void RejectOpenDialogs() {
 TQtOperatorPrompt::TQtOperatorPrompt(QWidget* Window)
     : TransferDialog([this](THecrLink& link) { return ui::ShowTransferConfirm(link, FPolicy); }),
       FWindow(Window) {}
+
+void TQtOperatorPrompt::RejectDialogs() {
+  RejectOpenDialogs();
+}
 
 bool TQtOperatorPrompt::AskPrintNow() {
   const bool yes = Ask([this] {
@@ -59,7 +58,7 @@ void TQtOperatorPrompt::Abort() {
     FAborted = true;
   }
   FAnswered.notify_all();
-  if (!here) QMetaObject::invokeMethod(this, &RejectOpenDialogs, Qt::QueuedConnection);
+  if (!here) QMetaObject::invokeMethod(this, "RejectDialogs", Qt::QueuedConnection);
 }
 
 bool TQtOperatorPrompt::Ask(const std::function<bool()>& Question) {
@@ -69,26 +68,33 @@ bool TQtOperatorPrompt::Ask(const std::function<bool()>& Question) {
   }
   if (QThread::currentThread() == thread()) return Question();
   auto answer = std::make_shared<TAnswer>();
-  QMetaObject::invokeMethod(
-      this,
-      [this, answer, Question] {
-        bool aborted = false;
-        {
-          std::lock_guard<std::mutex> lock(FMutex);
-          aborted = FAborted;
-        }
-        const bool value = !aborted && Question();
-        {
-          std::lock_guard<std::mutex> lock(FMutex);
-          answer->Value = value;
-          answer->Done = true;
-        }
-        FAnswered.notify_all();
-      },
-      Qt::QueuedConnection);
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FPending.push_back({Question, answer});
+  }
+  QMetaObject::invokeMethod(this, "AskPending", Qt::QueuedConnection);
   std::unique_lock<std::mutex> lock(FMutex);
   FAnswered.wait(lock, [&] { return answer->Done || FAborted; });
   return answer->Done && !FAborted && answer->Value;
+}
+
+void TQtOperatorPrompt::AskPending() {
+  TPending next;
+  bool aborted = false;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FPending.empty()) return;
+    next = std::move(FPending.front());
+    FPending.pop_front();
+    aborted = FAborted;
+  }
+  const bool value = !aborted && next.Question();
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    next.Answer->Value = value;
+    next.Answer->Done = true;
+  }
+  FAnswered.notify_all();
 }
 
 }  // namespace danvore::ui

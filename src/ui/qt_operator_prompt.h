@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QPointer>
 #include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "manager/operator_prompt.h"
@@ -38,7 +40,23 @@ class TQtOperatorPrompt : public QObject, public IOperatorPrompt {
   // replace it).
   std::function<bool(THecrLink&)> TransferDialog;
 
+ private slots:
+  // Shows the oldest question another thread put, on the user-interface
+  // thread.
+  void AskPending();
+  // Closes the dialogs and boxes that are open on the user-interface thread.
+  void RejectDialogs();
+
  private:
+  struct TAnswer {
+    bool Done = false;
+    bool Value = false;
+  };
+  struct TPending {
+    std::function<bool()> Question;
+    std::shared_ptr<TAnswer> Answer;
+  };
+
   // Runs Question on the user-interface thread and waits for its answer;
   // false once aborted.
   bool Ask(const std::function<bool()>& Question);
@@ -48,6 +66,9 @@ class TQtOperatorPrompt : public QObject, public IOperatorPrompt {
   std::mutex FMutex;
   std::condition_variable FAnswered;
   bool FAborted = false;
+  // Questions of other threads, handed over under FMutex rather than in the
+  // posted event: Qt's event queue locks are invisible to ThreadSanitizer.
+  std::deque<TPending> FPending;
 };
 
 }  // namespace danvore::ui
