@@ -31,6 +31,7 @@
 #include "platform/clock.h"
 #include "platform/folder_watch.h"
 #include "platform/fs.h"
+#include "support/hook_transport.h"
 
 namespace {
 
@@ -195,26 +196,6 @@ class TFileClock {
   bool FDone = false;
 };
 
-// The link's own transport, noting each frame it writes.
-class TTimedTransport : public ITransport {
- public:
-  TTimedTransport(std::unique_ptr<ITransport> inner, TFileClock& clock)
-      : FInner(std::move(inner)), FClock(clock) {}
-  void Open() override { FInner->Open(); }
-  void Close() noexcept override { FInner->Close(); }
-  void WriteFrame(const TWriteArgs& Args) override {
-    FClock.FrameWritten();
-    FInner->WriteFrame(Args);
-  }
-  TBytes ReadAvailable() override { return FInner->ReadAvailable(); }
-  TBytes TakeWaiting(std::size_t MaxBytes) override { return FInner->TakeWaiting(MaxBytes); }
-  void SetReplyCheck(TReplyCheck Check) override { FInner->SetReplyCheck(std::move(Check)); }
-
- private:
-  std::unique_ptr<ITransport> FInner;
-  TFileClock& FClock;
-};
-
 double Median(std::vector<double> samples) {
   if (samples.empty()) return 0;
   const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
@@ -234,7 +215,8 @@ void RunRenames(benchmark::State& state, bool serial, int lines) {
   TManager& manager = *home->Manager;
   TFileClock clock;
   manager.Link().SetTransportFactory([&clock](const TConnParams& params) {
-    return std::make_unique<TTimedTransport>(MakeTransport(params), clock);
+    return std::make_unique<test::THookTransport>(
+        MakeTransport(params), [&clock](std::uint16_t) { clock.FrameWritten(); });
   });
   SetLogTap([&clock](TLogLevel, const std::string& text) { clock.Logged(text); });
   // The answer file counts when it appears under its own name.

@@ -122,7 +122,7 @@ int RunBridge(const TRunOptions& options) {
   THeadlessPrompt prompt(policy);
   TBridge bridge;
   try {
-    bridge.Start(&prompt);
+    bridge.Start(&prompt, true, &report);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "danvore-cli run: %s\n", e.what());
     return kExitRefused;

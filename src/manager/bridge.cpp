@@ -83,9 +83,11 @@ std::string ClaimWatchedFolder(const std::string& Folder, const std::string& Pro
   return Format("The watched folder %s cannot be locked: %s", Folder, taken.Text());
 }
 
-void LogStarted(const TIniConfig& Config) {
+void LogStarted(const TIniConfig& Config, const TConfigReport* Checked) {
   if (GLogger) GLogger->SetKeepDays(Config.LogKeepDays);
-  const TConfigReport report = CheckConfigFile(ConfigFilePath(), DefaultLogDir());
+  // The check writes probe files into the folders: once per start.
+  const TConfigReport report =
+      Checked != nullptr ? *Checked : CheckConfigFile(ConfigFilePath(), DefaultLogDir());
   for (const TConfigFinding& finding : report.Findings)
     WriteLog("Config check: " + FindingText(report.Path, finding),
              finding.Level == TFindingLevel::Error ? llError : llWarning);
@@ -96,7 +98,7 @@ TBridge::~TBridge() {
   Stop();
 }
 
-void TBridge::Start(IOperatorPrompt* Prompt, bool StartWorker) {
+void TBridge::Start(IOperatorPrompt* Prompt, bool StartWorker, const TConfigReport* Checked) {
   FStarted = true;
   TIniConfig& config = GetConfig();
   config.AppRunning = true;
@@ -107,7 +109,7 @@ void TBridge::Start(IOperatorPrompt* Prompt, bool StartWorker) {
                         EncodingPosition(config.InEncodingName),
                         EncodingPosition(config.OutEncodingName), config, Prompt);
   if (StartWorker) FManager->Start();
-  LogStarted(config);
+  LogStarted(config, Checked);
 }
 
 void TBridge::Stop() {

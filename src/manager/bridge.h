@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "manager/config_check.h"
 #include "manager/manager.h"
 #include "platform/watch_lock.h"
 
@@ -21,9 +22,10 @@ class TIniConfig;
 std::unique_ptr<TManager> MakeWorker(TDecimalType Decimal, int InEncodingPos, int OutEncodingPos,
                                      const TIniConfig& Config, IOperatorPrompt* Prompt);
 // The start-up line of the log: "APP Started, Connect Text(host:port)",
-// after the findings of the check of Config.Ini; the log keeps its day files
+// after the findings of the check of Config.Ini (Checked when the caller
+// has just made it; otherwise it is made here); the log keeps its day files
 // for LogKeepDays of the configuration from then on.
-void LogStarted(const TIniConfig& Config);
+void LogStarted(const TIniConfig& Config, const TConfigReport* Checked = nullptr);
 
 // What a bridge writes into the lock of its watched folder: its program
 // folder and this computer's name.
@@ -53,8 +55,9 @@ class TBridge {
   // encodings, decimal symbol and the "/" delimiter; the worker pauses when
   // no command folder is set. StartWorker false leaves its thread unstarted
   // (the manual operations of the command line). Throws when the logger
-  // cannot start.
-  void Start(IOperatorPrompt* Prompt, bool StartWorker = true);
+  // cannot start. Checked: the check of Config.Ini the caller has just made.
+  void Start(IOperatorPrompt* Prompt, bool StartWorker = true,
+             const TConfigReport* Checked = nullptr);
   // The application stops: the register link gives up at once, the worker
   // ends (sending the disconnect command), then the logger.
   void Stop();

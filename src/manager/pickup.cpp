@@ -15,6 +15,9 @@ using worker::kCommandPattern;
 
 bool TManager::WaitForFolder(int Milliseconds) {
   if (!WatchReady()) return WaitTerminate(Milliseconds);
+  // A quiet folder is a turn of the loop too: the service's watchdog is fed
+  // from it.
+  FStats.LoopTurned();
   // Terminate wakes this wait as well as the wake-up event.
   FWatch->Wait(Milliseconds);
   return FTerminated;

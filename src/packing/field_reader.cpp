@@ -106,6 +106,8 @@ std::int64_t TFieldReader::Whole(TFieldName Field, std::int64_t Min, std::int64_
 std::string TFieldReader::Text(TFieldName Field, int Width) const {
   const std::string* text = Find(Field.Number);
   if (!text) return std::string();
+  // Only the warnings need the characters.
+  if (FWarnings == nullptr) return *text;
   const std::u32string characters = platform::Utf8ToUtf32(*text);
   const std::size_t sent = std::min(characters.size(), static_cast<std::size_t>(Width));
   std::u32string hidden;

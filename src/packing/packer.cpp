@@ -104,7 +104,9 @@ TPackedList TPacker::PackData(TCommandData& CommandData, std::vector<TPackWarnin
     TPacker& Owner;
     ~TSinkScope() { Owner.FWarnings = nullptr; }
   } scope{*this};
-  FWarnings = &found;
+  // Without a caller for them (the worker sends lines it checked before)
+  // no warnings are looked for.
+  FWarnings = Warnings != nullptr ? &found : nullptr;
   TPackedList list;
   PackItems(CommandData, list);
   if (Warnings) Warnings->insert(Warnings->end(), found.begin(), found.end());

@@ -15,6 +15,7 @@
 
 #include "core/config.h"
 #include "core/logger.h"
+#include "encoding/text_encoding.h"
 #include "manager/bridge.h"
 #include "manager/manager.h"
 #include "manager/question_policy.h"
@@ -147,11 +148,9 @@ void TfrmMain::ShowStoredTransport() {
 
 void TfrmMain::ShowStoredOptions() {
   const TIniConfig& config = GetConfig();
-  // Without regard to case, as the worker reads them.
-  cbbInEncoding->setCurrentIndex(
-      cbbInEncoding->findText(Text(config.InEncodingName), Qt::MatchFixedString));
-  cbbOutEncoding->setCurrentIndex(
-      cbbOutEncoding->findText(Text(config.OutEncodingName), Qt::MatchFixedString));
+  // The positions the worker reads the same names to.
+  cbbInEncoding->setCurrentIndex(EncodingPosition(config.InEncodingName));
+  cbbOutEncoding->setCurrentIndex(EncodingPosition(config.OutEncodingName));
   bedtPath->setText(Text(config.SourceDataPath));
   chkStartWithWindows->setChecked(config.BootWithWindow);
   const bool known = config.DecimalType == dtComma || config.DecimalType == dtDot;

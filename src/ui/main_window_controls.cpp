@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "encoding/text_encoding.h"
 #include "ui/log_pane.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
@@ -123,8 +124,8 @@ QGroupBox* TfrmMain::CreateCommunicationGroup() {
 
 QWidget* TfrmMain::CreateEncodingGroup() {
   QStringList choices;
-  for (const char* name : kEncodingNames)
-    choices << Text(name);
+  for (int i = 0; i < kEncodingChoiceCount; ++i)
+    choices << Text(EncodingChoices()[i]);
   auto* box = new QGroupBox;
   cbbInEncoding = PickList(new QComboBox(box), "cbbInEncoding", choices);
   cbbOutEncoding = PickList(new QComboBox(box), "cbbOutEncoding", choices);

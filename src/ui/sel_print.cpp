@@ -15,6 +15,7 @@
 #include "ui/on_top.h"
 #include "ui/override_cursor.h"
 #include "ui/texts.h"
+#include "ui/timed_question.h"
 #include "ui/ui_hooks.h"
 
 namespace danvore::ui {
@@ -170,8 +171,7 @@ void TfrmSelPrint::Sync(bool MayClose) {
     lbAutoAnswer->clear();
   } else {
     const char* button = letter == kTransferConfirmLetter ? kTransferYesText : kTransferCancelText;
-    const long long seconds = (FState.AutoAnswerInMs() + 999) / 1000;
-    lbAutoAnswer->setText(QString::fromStdString(Format(kAnsweredInPattern, button, seconds)));
+    lbAutoAnswer->setText(AnsweredIn(button, FState.AutoAnswerInMs()));
   }
   btnYes->setEnabled(FState.ButtonsEnabled());
   btnCancel->setEnabled(FState.ButtonsEnabled());

@@ -59,9 +59,6 @@ inline constexpr char kIpAddressPattern[] =
     "(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9]|0)\\."
     "(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[1-9]|0)\\."
     "(25[0-5]|2[0-4][0-9]|[0-1]{1}[0-9]{2}|[1-9]{1}[0-9]{1}|[0-9])";
-// The encoding lists, by position (the worker's text encoding of the same
-// position).
-inline constexpr const char* kEncodingNames[] = {"Default", "ASCII", "437", "737", "1253", "UTF-8"};
 // The status line while an operation runs and once it has ended.
 inline constexpr char kRunningPattern[] = "%s... %lld s";
 inline constexpr char kEndedPattern[] = "%s: %s (%lld s)";

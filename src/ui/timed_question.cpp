@@ -15,11 +15,15 @@ namespace {
 constexpr int kCountdownTickMs = 250;
 
 QString Countdown(bool Default, qint64 LeftMs) {
-  const long long seconds = (LeftMs + 999) / 1000;
-  return QString::fromStdString(Format(kAnsweredInPattern, Default ? kYes : kNo, seconds));
+  return AnsweredIn(Default ? kYes : kNo, LeftMs);
 }
 
 }  // namespace
+
+QString AnsweredIn(const char* Answer, qint64 LeftMs) {
+  const long long seconds = (LeftMs + 999) / 1000;
+  return QString::fromStdString(Format(kAnsweredInPattern, Answer, seconds));
+}
 
 bool AskYesNoTimed(QWidget* Parent, const QString& Text, const QString& Caption, int TimeOutMs,
                    bool Default) {

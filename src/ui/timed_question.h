@@ -13,4 +13,8 @@ namespace danvore::ui {
 bool AskYesNoTimed(QWidget* Parent, const QString& Text, const QString& Caption, int TimeOutMs,
                    bool Default);
 
+// "<Answer> in N s without an answer", the seconds of LeftMs rounded up: how
+// the questions count down.
+QString AnsweredIn(const char* Answer, qint64 LeftMs);
+
 }  // namespace danvore::ui

@@ -124,6 +124,21 @@ TEST_F(PickupTest, TerminateEndsTheWaitOnTheFolderAtOnce) {
   EXPECT_TRUE(log.Has(llDebug, "APP Terminated"));
 }
 
+// The service's watchdog is fed while the worker's loop turns: a worker
+// that watches a quiet folder still turns at every pass.
+TEST_F(PickupTest, AWorkerWatchingAQuietFolderStillTurns) {
+  TManager& manager = Worker();
+  manager.PassWaitMs = 20;
+  StartWatching(manager);
+  const TWorkerSnapshot before = manager.Stats().Snapshot();
+  EXPECT_TRUE(WaitUntil([&] {
+    const TWorkerSnapshot now = manager.Stats().Snapshot();
+    return now.Turns >= before.Turns + 3 && now.LastTurnMs > before.LastTurnMs;
+  }));
+  manager.Terminate();
+  manager.WaitFor();
+}
+
 TEST_F(PickupTest, FileIsNotTakenWhileItsWriterPausesWithItOpen) {
   TManager& manager = Worker();
   // The age rule alone would take the file at once.

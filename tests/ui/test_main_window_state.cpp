@@ -230,7 +230,8 @@ TEST_F(MainWindowTest, EncodingListsEndWithUtf8AfterTheWorkersChoices) {
 }
 
 TEST_F(MainWindowTest, StoredUtf8EncodingIsSelectedWithoutRegardToCase) {
-  FFolder.WriteConfig("InEncodingName=utf-8\nOutEncodingName=UTF-8\n");
+  // "UTF8" too: the worker and danvore-cli take it for UTF-8.
+  FFolder.WriteConfig("InEncodingName=utf-8\nOutEncodingName=utf8\n");
   TfrmMain& w = Create();
   EXPECT_EQ(w.cbbInEncoding->currentIndex(), 5);
   EXPECT_EQ(w.cbbOutEncoding->currentIndex(), 5);

@@ -61,12 +61,7 @@ class ShutdownWaitTest : public MainWindowTest {
         text += uitest::ReadText(entry.path().string());
     return text;
   }
-  bool LogHas(const std::string& text) const {
-    if (!fs::exists(FFolder.Path("log"))) return false;
-    for (const auto& entry : fs::directory_iterator(FFolder.Path("log")))
-      if (uitest::ReadText(entry.path().string()).find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool LogHas(const std::string& text) const { return LogText().find(text) != std::string::npos; }
 
   sim::TSimulator FSim;
   std::uint16_t FPort = 0;
@@ -103,6 +98,7 @@ TEST_F(ShutdownWaitTest, ApplyAndExitFinishTheFileInHandFirst) {
     FHooks.Restarts = 0;
     FTerminatedBeforeRestart = false;
     FSim.Control("delay 300");
+    const std::size_t closedBefore = FSim.ClosedReceiptItems().size();
     TfrmMain& w = Create();
     w.show();
     ASSERT_TRUE(StartFile()) << LogText();
@@ -120,6 +116,10 @@ TEST_F(ShutdownWaitTest, ApplyAndExitFinishTheFileInHandFirst) {
     EXPECT_EQ(Answers(".Ans").size(), 1u);
     EXPECT_FALSE(fs::exists(FFolder.Path("in/r1.txt")));
     EXPECT_FALSE(FSim.ReceiptOpen());
+    // The receipt of the file printed once, as the file has it.
+    const std::vector<std::vector<std::string>> closed = FSim.ClosedReceiptItems();
+    ASSERT_EQ(closed.size(), closedBefore + 1);
+    EXPECT_EQ(closed.back(), std::vector<std::string>{"Coffee"});
     EXPECT_TRUE(LogHas("APP Terminated"));
     EXPECT_FALSE(LogHas(Format(kWaitTimedOut, w.ShutdownWaitMs / 1000)));
     EXPECT_EQ(FHooks.Restarts, std::string(c.Name) == "apply" ? 1 : 0);
