@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/console_log.h"
+#include "cli/run_options.h"
 #include "core/config.h"
 #include "core/format.h"
 #include "core/program_dir.h"
@@ -62,7 +63,10 @@ int RunManual(const std::string& operation, bool yes) {
                  operation.c_str(), ProgramDir().c_str(), lock.ErrorText().c_str());
     return 1;
   }
-  THeadlessPrompt prompt(ReadQuestionPolicy(GetConfig(), yes));
+  GetConfig().ReadConfig();
+  TRunOptions options;
+  options.Yes = yes;
+  THeadlessPrompt prompt(ApplyRunOptions(QuestionPolicyFromConfig(GetConfig()), options));
   TBridge bridge;
   int code = 1;
   try {
@@ -90,8 +94,8 @@ std::vector<TCommand> AddManualCommands(CLI::App& App) {
     CLI::App* parser = App.add_subcommand(manual.Name, manual.Description);
     parser->footer(kManualFooter);
     parser->add_flag("--yes", *yes,
-                     "Answer Yes to \"Print Now?\" of a Z report (default: No, and the Z report "
-                     "ends with \"User Cancel\")");
+                     "Answer Yes to \"Print Now?\" of a Z report (default: ZPrintNow of "
+                     "Config.Ini; No ends the Z report with \"User Cancel\")");
     const std::string name = manual.Name;
     commands.push_back({parser, [name, yes] { return RunManual(name, *yes); }});
   }

@@ -60,11 +60,8 @@ TResult RunSimple(TManager& Owner, TCommandKind Kind, const TOperationTexts& Tex
 
 }  // namespace
 
-void TManager::ExecuteLines(const std::vector<std::string>& Lines, TResult& Result,
-                            std::size_t First) {
-  TResumePlan plan;
-  plan.First = First;
-  ExecuteLines(Lines, Result, plan);
+void TManager::ExecuteLines(const std::vector<std::string>& Lines, TResult& Result) {
+  ExecuteLines(Lines, Result, TResumePlan());
 }
 
 void TManager::ExecuteLines(const std::vector<std::string>& Lines, TResult& Result,

@@ -104,9 +104,12 @@ class TManager {
                   std::vector<std::string>& Lines);
   // Returns the ContentKey of the file's bytes.
   std::string LoadCommandFile(const std::string& FilePath, std::vector<std::string>& Lines);
-  // First: index of the first line to run; the lines before it were done by
-  // an earlier attempt at the same file.
-  void ExecuteLines(const std::vector<std::string>& Lines, TResult& Result, std::size_t First = 0);
+  struct TResumePlan;
+  // Plan: how the lines go on after an earlier attempt at the same file
+  // (from the first line without one).
+  void ExecuteLines(const std::vector<std::string>& Lines, TResult& Result,
+                    const TResumePlan& Plan);
+  void ExecuteLines(const std::vector<std::string>& Lines, TResult& Result);
   // Parses and packs every line without sending anything; the first line
   // that cannot be packed (an unknown code, a field that is missing, not a
   // number or too large) fails Result with its tag, as ExecuteLines would.
@@ -197,8 +200,6 @@ class TManager {
   worker::TLineClass ClassHere(TCommandKind Kind) const;
   void RecordLineStart(int Line, TCommandKind Kind);
   void RecordLineEnd(int Line, TCommandKind Kind, const TResult& Result);
-  void ExecuteLines(const std::vector<std::string>& Lines, TResult& Result,
-                    const TResumePlan& Plan);
   // Voids before the file what has to go (a receipt left open, when so
   // configured, or the file's own) and notes whose receipt the lines will
   // add to; false when the void failed for a passing reason.

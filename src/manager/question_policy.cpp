@@ -16,11 +16,4 @@ TQuestionPolicy QuestionPolicyFromConfig(const TIniConfig& Config) {
   return policy;
 }
 
-TQuestionPolicy ReadQuestionPolicy(TIniConfig& Config, bool PrintNowYes) {
-  Config.ReadConfig();
-  TQuestionPolicy policy = QuestionPolicyFromConfig(Config);
-  if (PrintNowYes) policy.PrintNow = true;
-  return policy;
-}
-
 }  // namespace danvore

@@ -23,8 +23,5 @@ struct TQuestionPolicy {
 // ZPrintNow, ZTransfer and QuestionTimeOut of the configuration; a
 // ZTransfer that is none of the three values counts as "s".
 TQuestionPolicy QuestionPolicyFromConfig(const TIniConfig& Config);
-// Reads Config.Ini and returns its policy, with "Print Now?" answered Yes
-// when PrintNowYes (the command line's --yes) whatever the file says.
-TQuestionPolicy ReadQuestionPolicy(TIniConfig& Config, bool PrintNowYes);
 
 }  // namespace danvore

@@ -38,10 +38,6 @@ TLineClass ClassOf(TCommandKind Kind) {
   }
 }
 
-bool EndsReceipt(TCommandKind Kind) {
-  return Kind == ckPayment || Kind == ckCloseReceipt || Kind == ckAllVoid;
-}
-
 std::string FileNameOf(const std::string& Path) {
   for (std::size_t i = Path.size(); i > 0; --i)
     if (platform::IsPathSeparator(Path[i - 1])) return Path.substr(i);

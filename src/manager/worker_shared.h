@@ -58,9 +58,6 @@ enum TLineClass : std::uint8_t {
 };
 TLineClass ClassOf(TCommandKind Kind);
 
-// Lines of these kinds can end a receipt.
-bool EndsReceipt(TCommandKind Kind);
-
 // The file name part of a path.
 std::string FileNameOf(const std::string& Path);
 

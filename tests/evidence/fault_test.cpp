@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,14 +59,19 @@ TEST_F(FaultEvidence, RegisterFaultsMidFileEndWithOneWholeAnswer) {
     const char* Name;
     std::function<void(FaultEvidence&)> Break;
     std::vector<std::string> Logged;  // parts of lines the log must hold
-    bool ErrorReported;               // a "Handle File[...] Error" line is expected
+    // A "Handle File[...] Error" line is expected; unset where it depends on
+    // timing.
+    std::optional<bool> ErrorReported;
     bool Reconnects;                  // the connection closed: the worker made a new one
   };
   const TCase cases[] = {
+      // Closed after a reply: when the close is seen before the next request
+      // is written, the link writes it on a new connection; when it is seen
+      // only after, the file's attempt fails and the file resumes.
       {"closed.txt",
        [](FaultEvidence& t) { t.Control("close-after 5"); },
        {"Send Data Error"},
-       true,
+       std::nullopt,
        true},
       {"silent.txt",
        [](FaultEvidence& t) {
@@ -101,8 +107,9 @@ TEST_F(FaultEvidence, RegisterFaultsMidFileEndWithOneWholeAnswer) {
     for (const std::string& part : c.Logged)
       EXPECT_TRUE(log.HasPart(part)) << part;
     const std::string errorLine = std::string("Handle File[") + c.Name + "] Error";
-    if (!c.ErrorReported) {
-      EXPECT_FALSE(log.HasPart(errorLine)) << "the link should cope";
+    if (c.ErrorReported) {
+      EXPECT_EQ(log.HasPart(errorLine), *c.ErrorReported)
+          << (*c.ErrorReported ? "the file's failed attempt is logged" : "the link should cope");
     }
     EXPECT_FALSE(Sim().ReceiptOpen());
     EXPECT_EQ(Sim().DailyTotals().Receipts, 1) << "printed once";
