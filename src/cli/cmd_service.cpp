@@ -23,9 +23,9 @@ using platform::TServiceState;
 
 constexpr const char* kServiceName = "DanvoreBridge";
 constexpr const char* kDisplayName = "DANVORE bridge";
-// Long enough for the worker to finish the line in hand with every retry
-// of the register.
-constexpr int kWaitMs = 60000;
+// Past the service's own limit for its bridge, so that a bridge ended by
+// force at that limit is seen stopped here, not reported as a failure.
+constexpr int kWaitMs = platform::kServiceChildLimitMs + 15000;
 // What the service writes on standard error (refusals before the daily log
 // exists), in its program folder.
 constexpr const char* kErrorFileName = "service.log";

@@ -20,12 +20,11 @@ void TConsoleLog::Pump() {
   const std::uint64_t added = GMainFormLog.Added();
   GMainFormLog.UnLock();
   if (!changed || added <= FPrinted) return;
-  const std::uint64_t fresh = added - FPrinted;
-  if (fresh > lines.size())
+  const TFreshLines fresh = FreshLines(lines.size(), added, FPrinted);
+  if (fresh.Missed > 0)
     std::fprintf(FStream, "... %llu lines not shown here, see the log folder\n",
-                 static_cast<unsigned long long>(fresh - lines.size()));
-  const std::size_t first = fresh > lines.size() ? 0 : lines.size() - fresh;
-  for (std::size_t i = first; i < lines.size(); ++i)
+                 static_cast<unsigned long long>(fresh.Missed));
+  for (std::size_t i = fresh.First; i < lines.size(); ++i)
     std::fprintf(FStream, "%s\n", lines[i].c_str());
   std::fflush(FStream);
   FPrinted = added;

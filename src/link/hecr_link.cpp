@@ -348,6 +348,7 @@ bool THecrLink::HoldsWholeReply(const TBytes& Read) const {
   // The check itself runs on a protocol of its own: what it records of the
   // reply belongs to the exchange, which checks the bytes again.
   TProtocol probe(&FCommands);
+  probe.DumpOnCheck = false;
   probe.PackNum = FProtocal.PackNum;
   probe.bCommand = FProtocal.bCommand;
   TBytes payload;

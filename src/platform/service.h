@@ -55,6 +55,10 @@ enum class TServiceState : std::uint8_t {
 // (the service works without it). Throws EService.
 std::vector<std::string> InstallService(const TServiceSettings& Settings);
 
+// The service ends a bridge by force that has not started or stopped within
+// this time; whoever waits for the service waits longer.
+constexpr int kServiceChildLimitMs = 60000;
+
 // Stops the service when it runs (waiting up to TimeoutMs), then removes it.
 void UninstallService(const std::string& Name, int TimeoutMs);
 

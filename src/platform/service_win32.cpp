@@ -167,8 +167,8 @@ constexpr DWORD kPendingHintMs = 10000;
 constexpr auto kHeartbeat = std::chrono::seconds(1);
 // A child that neither reports running nor ends in this time, or that has
 // not ended this long after the stop request, is ended by force.
-constexpr DWORD kStartLimitMs = 60000;
-constexpr DWORD kStopLimitMs = 60000;
+constexpr DWORD kStartLimitMs = kServiceChildLimitMs;
+constexpr DWORD kStopLimitMs = kServiceChildLimitMs;
 
 // The bridge's process: no console (so no console events either), standard
 // input and output on NUL, standard error at the end of the error file.

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "link/hecr_link.h"
 #include "link/link_test_support.h"
+#include "link/transport_factory.h"
 #include "support/pty_pair.h"
 
 namespace danvore {
@@ -26,26 +29,48 @@ constexpr int kTrials = 5;
 
 struct TTrial {
   TResult Result;
-  std::size_t Reads = 0;  // "Receive:" lines: one per read that brought bytes
+  std::size_t Reads = 0;  // reads of the transport that brought bytes
   int LeftInTheLine = 0;  // bytes the link did not read
+};
+
+// The link's own transport, counting the reads that brought bytes.
+class TCountingTransport : public ITransport {
+ public:
+  TCountingTransport(std::unique_ptr<ITransport> inner, std::size_t& reads)
+      : FInner(std::move(inner)), FReads(reads) {}
+  void Open() override { FInner->Open(); }
+  void Close() noexcept override { FInner->Close(); }
+  void WriteFrame(const TWriteArgs& Args) override { FInner->WriteFrame(Args); }
+  TBytes ReadAvailable() override {
+    TBytes got = FInner->ReadAvailable();
+    if (!got.empty()) ++FReads;
+    return got;
+  }
+  TBytes TakeWaiting(std::size_t MaxBytes) override { return FInner->TakeWaiting(MaxBytes); }
+  void SetReplyCheck(TReplyCheck Check) override { FInner->SetReplyCheck(std::move(Check)); }
+
+ private:
+  std::unique_ptr<ITransport> FInner;
+  std::size_t& FReads;
 };
 
 // One exchange in which the register sends `first`, and `second` kGapMs later.
 TTrial Exchange(test::TPtyPair& pty, const TBytes& first, const TBytes& second) {
-  test::TLogCapture log;
+  TTrial trial;
   THecrLink link;
   link.ConnParams = TConnParams{cmCOM, pty.SlavePath(), 115200};
+  link.SetTransportFactory([&trial](const TConnParams& params) {
+    return std::make_unique<TCountingTransport>(MakeTransport(params), trial.Reads);
+  });
   std::thread registerSide([&] {
     if (pty.Read(kRequestSize).size() != kRequestSize) return;
     pty.Write(first);
     std::this_thread::sleep_for(std::chrono::milliseconds(kGapMs));
     pty.Write(second);
   });
-  TTrial trial;
   TBytes buffer;
   trial.Result = link.SendBuffer(kStatusId, buffer, kPackNum, 0, 2000, 0, "123456");
   registerSide.join();
-  trial.Reads = log.Starting("Receive:").size();
   trial.LeftInTheLine = pty.Waiting();
   link.Close();
   return trial;
