@@ -1,6 +1,7 @@
 #include "link/hecr_link.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/config.h"
 #include "core/errors.h"
@@ -203,7 +204,7 @@ TResult THecrLink::RunAttempts(const TExchange& X, TBytes& wBuf) {
     if (end == TAttemptEnd::aeDone) return result;
     pauseDue = end == TAttemptEnd::aeNextAfterPause;
   }
-  CloseLink(false);
+  GiveUpWaiting(X.WaitTimeOut);
   SetResult(rcTimeOut, SysErrorMessage(ERROR_TIMEOUT_CODE), 0, result);
   return result;
 }
@@ -213,6 +214,7 @@ THecrLink::TAttemptEnd THecrLink::Attempt(const TExchange& X, int N, TBytes& wBu
   bool sent = false;
   try {
     if (!FActive) Open();
+    AwaitLateReply();
     DiscardWaitingInput();
     WriteLog(X.SendLine, llInfor);
     sent = true;
@@ -242,7 +244,7 @@ THecrLink::TAttemptEnd THecrLink::Failed(TRetCode Code, const std::string& Text,
                                          const TExchange& X, int N, TResult& Result) {
   FLastFrameSent = FLastFrameSent || Sent;
   if (Sent && !X.ReadOnly) {
-    CloseLink(false);
+    GiveUpWaiting(X.WaitTimeOut);
     SetResult(Code, Text + kOutcomeUnknown, 0, Result);
     return TAttemptEnd::aeDone;
   }
@@ -260,6 +262,25 @@ void THecrLink::DiscardWaitingInput() {
     stale.insert(stale.end(), got.begin(), got.end());
   }
   FExchangeLog.Discarded(stale);
+}
+
+void THecrLink::GiveUpWaiting(int WaitTimeOut) noexcept {
+  // A new TCP connection cannot carry the old connection's reply.
+  FLateReplyWaitMs = ConnParams.Mode == cmTCPClient ? 0 : std::max(WaitTimeOut, 0);
+  CloseLink(false);
+}
+
+void THecrLink::AwaitLateReply() {
+  const int waitMs = std::exchange(FLateReplyWaitMs, 0);
+  if (waitMs == 0) return;
+  TBytes late;
+  const std::int64_t start = FClock();
+  while (FClock() - start <= waitMs && late.size() < kMaxDiscarded &&
+         !WholeFrame(late.data(), late.size())) {
+    const TBytes got = FTransport->ReadAvailable();
+    late.insert(late.end(), got.begin(), got.end());
+  }
+  FExchangeLog.Discarded(late);
 }
 
 bool THecrLink::WaitBeforeRetry(int Ms) {

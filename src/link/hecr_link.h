@@ -129,6 +129,12 @@ class THecrLink {
                      TResult& Result);
   // Reads away, before a frame is written, what is waiting on the line.
   void DiscardWaitingInput();
+  // The exchange gave up waiting for its reply: the link closes, and on a
+  // line that outlives the connection (serial, USB-HID) the next exchange
+  // first listens for the late reply, at most WaitTimeOut.
+  void GiveUpWaiting(int WaitTimeOut) noexcept;
+  // That listening: ends with a whole frame read away, or after the wait.
+  void AwaitLateReply();
   // Waits for the reply (each wait starting again when partial data comes);
   // false when none came.
   bool AwaitReply(TBytes& wBuf, const TExchange& X, TResult& Result);
@@ -145,6 +151,8 @@ class THecrLink {
   bool FConnected = false;
   bool FActive = false;
   bool FLastFrameSent = false;
+  // How long the next exchange listens for a late reply before it writes.
+  int FLateReplyWaitMs = 0;
   std::atomic<bool> FTerminated{false};
   // Counts the calls of Abort; a pause ends when it moves.
   std::atomic<std::uint32_t> FAborts{0};

@@ -37,6 +37,28 @@ TEST_F(LinkSimPtyTest, StatusQueryIsAnswered) {
   EXPECT_EQ(SerialOpens(), std::vector<std::string>{"Connected with Serial:" + slave + ":9600"});
 }
 
+// A serial line outlives the exchange that gave up waiting: the reply that
+// comes late reaches the port when it is open again, and must not answer the
+// next request of the same code and packet number. The next exchange first
+// listens one more wait for it (here the reply comes 300 ms after the first
+// exchange gave up, within the 500 ms of listening).
+TEST_F(LinkSimPtyTest, LateReplyNeverAnswersTheNextRequest) {
+  for (const std::uint32_t packNum : {0u, 7u}) {
+    SCOPED_TRACE(packNum);
+    TBytes buffer;
+    ASSERT_TRUE(sim.Control("delay 800"));
+    EXPECT_EQ(link.SendBuffer(kStatusId, buffer, packNum, 0, 500, 0, "123456").Code, rcTimeOut);
+    ASSERT_TRUE(sim.Control("delay 0"));
+    ASSERT_TRUE(sim.Control("status 0x40"));
+    buffer.clear();
+    const TResult result = link.SendBuffer(kStatusId, buffer, packNum, 0, 5000, 0, "123456");
+    EXPECT_EQ(result.Code, rcSuccess) << result.Msg;
+    EXPECT_EQ(buffer, (TBytes{0x00, 0x40}));
+    EXPECT_TRUE(log.HasPart("bytes waiting before the request"));
+    ASSERT_TRUE(sim.Control("status 0"));
+  }
+}
+
 TEST_F(LinkSimPtyTest, SilentRegisterUsesUpBothAttempts) {
   ASSERT_TRUE(sim.Control("delay 3000"));
   test::ExpectSilentRegisterTimesOut(link, log);
