@@ -61,6 +61,29 @@ std::string Describe(const TPrinted& Printed) {
   return text;
 }
 
+// The items of the receipts the file closes, read from the file itself:
+// sales and refunds join the open receipt, a payment or a close ends it
+// printed, a void ends it unprinted.
+std::vector<std::vector<std::string>> ClosedInFile(const std::string& content) {
+  std::vector<std::string> lines;
+  SplitTextLines(content, lines);
+  std::vector<std::vector<std::string>> closed;
+  std::vector<std::string> open;
+  for (const std::string& line : lines) {
+    const std::string code = line.substr(0, line.find('/'));
+    if (code == "SL" || code == "RF") {
+      const std::size_t from = line.find('/') + 1;
+      open.push_back(line.substr(from, line.find('/', from) - from));
+    } else if (code == "CR" || code == "ER") {
+      closed.push_back(open);
+      open.clear();
+    } else if (code == "CL") {
+      open.clear();
+    }
+  }
+  return closed;
+}
+
 struct TCase {
   const char* Name;
   std::string Content;
@@ -122,6 +145,7 @@ class ExactlyOnceTest : public testing::Test {
         SCOPED_TRACE(Format("%s, AllVoidBeforeProcessFile=%d", c.Name, voidBeforeFile ? 1 : 0));
         const TRun clean = Run(c, voidBeforeFile, std::string());
         ASSERT_EQ(clean.Extension, ".Ans") << clean.Answer;
+        EXPECT_EQ(clean.Printed.Closed, ClosedInFile(c.Content)) << Describe(clean.Printed);
         const TRun lost = Run(c, voidBeforeFile, Format("exec-drop %d %d", c.Id, c.Nth));
         EXPECT_TRUE(lost.Printed == clean.Printed)
             << Describe(lost.Printed) << "\nwithout faults: " << Describe(clean.Printed);
