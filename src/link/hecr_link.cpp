@@ -31,13 +31,11 @@ constexpr int kMaxPauseMs = 2000;
 constexpr int kPauseSliceMs = 50;
 constexpr const char* kOutcomeUnknown = " (the command was sent; its outcome is unknown)";
 
-std::string RetryLine(const std::string& text, int attempt) {
-  return Format("%s %s, %s, Retry:%d", "Send Data", "Error", text, attempt);
-}
-
-// One wait for the reply to a frame that is not written again ran out.
-std::string WaitLine(const std::string& text, int wait) {
-  return Format("%s %s, %s, Wait:%d", "Send Data", "Error", text, wait);
+// "Send Data Error, <text>, Retry:n" for an attempt that is followed by
+// another, "..., Wait:n" for a wait that ran out on a frame not written
+// again.
+std::string AttemptLine(const std::string& text, const char* label, int n) {
+  return Format("%s %s, %s, %s:%d", "Send Data", "Error", text, label, n);
 }
 
 }  // namespace
@@ -164,7 +162,6 @@ TResult THecrLink::DoSendBuffer(const TEcrCommand& Cmd, TBytes& wBuf, std::uint3
     }
   } endOfExchange{*this};
 
-  FLastFrameSent = false;
   FExchangeLog.Start();
   FAbortsAtStart = FAborts;
   FProtocal.EcrID = EcrID;
@@ -184,7 +181,6 @@ TResult THecrLink::DoSendBuffer(const TEcrCommand& Cmd, TBytes& wBuf, std::uint3
   if (RetryCount < 0) return TResult{rcTimeOut, SysErrorMessage(ERROR_TIMEOUT_CODE), 0};
   exchange.Args.TimeOut = WaitTimeOut;
   exchange.SendLine = FProtocal.Logstring;
-  exchange.WaitTimeOut = WaitTimeOut;
   exchange.RetryCount = RetryCount;
   exchange.ReadOnly = IsReadOnlyRequest(Cmd.ID, wBuf.data(), static_cast<std::size_t>(length));
   return RunAttempts(exchange, wBuf);
@@ -204,7 +200,7 @@ TResult THecrLink::RunAttempts(const TExchange& X, TBytes& wBuf) {
     if (end == TAttemptEnd::aeDone) return result;
     pauseDue = end == TAttemptEnd::aeNextAfterPause;
   }
-  GiveUpWaiting(X.WaitTimeOut);
+  GiveUpWaiting(X.Args.TimeOut);
   SetResult(rcTimeOut, SysErrorMessage(ERROR_TIMEOUT_CODE), 0, result);
   return result;
 }
@@ -220,14 +216,14 @@ THecrLink::TAttemptEnd THecrLink::Attempt(const TExchange& X, int N, TBytes& wBu
     sent = true;
     FTransport->WriteFrame(X.Args);
     FLastFrameSent = true;
-    if (X.WaitTimeOut == 0) {
+    if (X.Args.TimeOut == 0) {
       Result = TResult();
       return TAttemptEnd::aeDone;
     }
     if (AwaitReply(wBuf, X, Result)) return TAttemptEnd::aeDone;
     const std::string timeOut = SysErrorMessage(ERROR_TIMEOUT_CODE);
     if (!X.ReadOnly) return Failed(rcTimeOut, timeOut, true, X, N, Result);
-    WriteLog(RetryLine(timeOut, N), llInfor);
+    WriteLog(AttemptLine(timeOut, "Retry", N), llInfor);
     return TAttemptEnd::aeNext;
   } catch (const ENotSent& error) {
     Close();
@@ -244,13 +240,13 @@ THecrLink::TAttemptEnd THecrLink::Failed(TRetCode Code, const std::string& Text,
                                          const TExchange& X, int N, TResult& Result) {
   FLastFrameSent = FLastFrameSent || Sent;
   if (Sent && !X.ReadOnly) {
-    GiveUpWaiting(X.WaitTimeOut);
+    GiveUpWaiting(X.Args.TimeOut);
     SetResult(Code, Text + kOutcomeUnknown, 0, Result);
     return TAttemptEnd::aeDone;
   }
   SetResult(Code, Text, 0, Result);
   if (N == X.RetryCount) return TAttemptEnd::aeDone;
-  WriteLog(RetryLine(Text, N), llInfor);
+  WriteLog(AttemptLine(Text, "Retry", N), llInfor);
   return Code == rcEConnect ? TAttemptEnd::aeNextAfterPause : TAttemptEnd::aeNext;
 }
 
@@ -310,8 +306,9 @@ bool THecrLink::AwaitReply(TBytes& wBuf, const TExchange& X, TResult& Result) {
   // waits as long as all attempts would have, and logs each wait that ends.
   const int waits = X.ReadOnly ? 1 : X.RetryCount + 1;
   for (int wait = 0; wait < waits; ++wait) {
-    if (AwaitOneWait(wBuf, X.WaitTimeOut, Result)) return true;
-    if (!X.ReadOnly) WriteLog(WaitLine(SysErrorMessage(ERROR_TIMEOUT_CODE), wait), llInfor);
+    if (AwaitOneWait(wBuf, X.Args.TimeOut, Result)) return true;
+    if (!X.ReadOnly)
+      WriteLog(AttemptLine(SysErrorMessage(ERROR_TIMEOUT_CODE), "Wait", wait), llInfor);
   }
   return false;
 }

@@ -114,8 +114,7 @@ class THecrLink {
   // One exchange as its attempts see it.
   struct TExchange {
     TWriteArgs Args;
-    std::string SendLine;  // the "Send:" dump of the frame
-    int WaitTimeOut = 0;
+    std::string SendLine;  // the "Send:" dump of the frame; Args.TimeOut: one wait
     int RetryCount = 0;
     bool ReadOnly = false;
   };
