@@ -69,7 +69,9 @@ install -o danvore -g danvore -m 0644 "$work/r1.tmp" "$STATE/in/r1.tmp"
 mv "$STATE/in/r1.tmp" "$STATE/in/r1.txt"
 answer=""
 for _ in $(seq 300); do
-  answer=$(find "$STATE/Answer" -name 'r1_*.Ans' 2>/dev/null | head -n 1)
+  # The answer folder may not exist yet: find fails then, which must not end
+  # the script.
+  answer=$(find "$STATE/Answer" -name 'r1_*.Ans' 2>/dev/null | head -n 1 || true)
   [[ -n $answer ]] && break
   sleep 0.1
 done
