@@ -58,19 +58,22 @@ TEST_F(FaultEvidence, RegisterFaultsMidFileEndWithOneWholeAnswer) {
   struct TCase {
     const char* Name;
     std::function<void(FaultEvidence&)> Break;
-    std::vector<std::string> Logged;  // parts of lines the log must hold
+    // Parts of lines the log must hold; "a|b": one of them.
+    std::vector<std::string> Logged;
     // A "Handle File[...] Error" line is expected; unset where it depends on
     // timing.
     std::optional<bool> ErrorReported;
-    bool Reconnects;                  // the connection closed: the worker made a new one
+    bool Reconnects;  // the connection closed: the worker made a new one
   };
   const TCase cases[] = {
       // Closed after a reply: when the close is seen before the next request
-      // is written, the link writes it on a new connection; when it is seen
-      // only after, the file's attempt fails and the file resumes.
+      // is written, the link writes it on a new connection (and logs the
+      // retry); when it is seen only after, the outcome of that request is
+      // unknown, the file's attempt fails and the file resumes. Either way a
+      // new connection is made.
       {"closed.txt",
        [](FaultEvidence& t) { t.Control("close-after 5"); },
-       {"Send Data Error"},
+       {"Send Data Error|its outcome is unknown"},
        std::nullopt,
        true},
       {"silent.txt",
@@ -104,8 +107,15 @@ TEST_F(FaultEvidence, RegisterFaultsMidFileEndWithOneWholeAnswer) {
     const std::string content = test::ReceiptFile(8);
     const std::string path = Drop(c.Name, content);
     ExpectAnsweredWhole(path, content);
-    for (const std::string& part : c.Logged)
-      EXPECT_TRUE(log.HasPart(part)) << part;
+    for (const std::string& parts : c.Logged) {
+      bool found = false;
+      for (std::size_t from = 0; from <= parts.size() && !found;) {
+        const std::size_t bar = std::min(parts.find('|', from), parts.size());
+        found = log.HasPart(parts.substr(from, bar - from));
+        from = bar + 1;
+      }
+      EXPECT_TRUE(found) << parts;
+    }
     const std::string errorLine = std::string("Handle File[") + c.Name + "] Error";
     if (c.ErrorReported) {
       EXPECT_EQ(log.HasPart(errorLine), *c.ErrorReported)
